@@ -13,6 +13,20 @@ else()
   set(demo_game "")
 endif()
 
+# The Windows demo release's interpreter under Wine: a stand-in that hands the
+# scripts to the host's python3 through demo/wine_python/python_bridge.py.
+# A fixture for tests and the demo only; a real release ships a real one.
+if(WIN32)
+  add_executable(veyra_python_stub ${CMAKE_SOURCE_DIR}/demo/wine_python/python_stub.cpp)
+  target_link_libraries(veyra_python_stub PRIVATE ws2_32 shell32)
+  # One file to drop into kit/python, without the compiler's run-time DLLs.
+  target_link_options(veyra_python_stub PRIVATE -static)
+  veyra_warnings(veyra_python_stub)
+  set(demo_python_stub $<TARGET_FILE:veyra_python_stub>)
+else()
+  set(demo_python_stub "")
+endif()
+
 set(VEYRA_DEMO_RELEASE ${CMAKE_BINARY_DIR}/demo-release)
 set(VEYRA_DEMO_DISCS ${CMAKE_BINARY_DIR}/demo-discs)
 add_custom_target(demo_release ALL
@@ -22,12 +36,16 @@ add_custom_target(demo_release ALL
     -DDISCS=${VEYRA_DEMO_DISCS}
     -DLAUNCHER=$<TARGET_FILE:veyra-launcher>
     -DGAME=${demo_game}
+    -DPYTHON_STUB=${demo_python_stub}
     -DPYTHON=${VEYRA_HOST_PYTHON}
     -DWINDOWS=${WIN32}
     -P ${CMAKE_SOURCE_DIR}/cmake/demo_layout.cmake
   COMMENT "Laying out the demo release"
   VERBATIM)
 add_dependencies(demo_release veyra-launcher)
+if(WIN32)
+  add_dependencies(demo_release veyra_python_stub)
+endif()
 if(VEYRA_TESTS)
   add_dependencies(demo_release veyra_game)
 endif()
