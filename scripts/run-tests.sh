@@ -8,6 +8,9 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source "${VEYRA_DEPS:-$HOME/.cache/veyra-deps}/env.sh"
+# A run of its own may bring its own Wine prefix: the Windows run below stops
+# the prefix's wineserver when it ends, which would end another run's tests.
+[ -z "${VEYRA_WINEPREFIX:-}" ] || export WINEPREFIX="$VEYRA_WINEPREFIX"
 which=("$@")
 [ ${#which[@]} -gt 0 ] || which=(format tidy linux windows asan tsan fuzz)
 status=0

@@ -10,6 +10,7 @@ IMGUI_VERSION_WANT="1.92"    # any 1.92.x from the forky source package
 EXO2_VERSION="5.3.0"         # npm package @fontsource-variable/exo-2
 SODIUM_VERSION_WANT="1.0.18" # libsodium from Debian's source package (Windows build)
 RECIPE=3                     # bump when a build recipe below changes
+SDL_LINUX_RECIPE=4           # bump when the Linux SDL3 recipe changes
 SODIUM_RECIPE=1              # bump when the libsodium recipe below changes
 
 DEPS="${VEYRA_DEPS:-$HOME/.cache/veyra-deps}"
@@ -23,6 +24,9 @@ PKGS=(build-essential cmake ninja-build pkg-config dpkg-dev xxd git
       googletest libgtest-dev
       libx11-dev libxext-dev libxrandr-dev libxcursor-dev libxi-dev libxfixes-dev
       libxkbcommon-dev libxss-dev libxtst-dev libgl-dev libegl-dev libdbus-1-dev
+      libwayland-dev wayland-protocols libdecor-0-dev
+      libfribidi-dev libspeechd-dev speech-dispatcher python3-vdf
+      weston debootstrap binutils
       libcurl4-openssl-dev libfontconfig-dev libsodium-dev autoconf automake libtool
       xvfb xauth wine wine64 pngcheck xorriso woff2 fonts-dejavu-core fonts-wqy-microhei
       python3 imagemagick desktop-file-utils
@@ -82,12 +86,18 @@ log "SDL3 $sdl_ver, Dear ImGui $imgui_ver"
 # ---------------------------------------------------------------- SDL3
 SDL_COMMON=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF -DSDL_INSTALL_TESTS=OFF
             -DSDL_AUDIO=OFF -DSDL_CAMERA=OFF -DSDL_GPU=OFF -DSDL_RENDER=OFF)
-SDL_LINUX="$DEPS/sdl3-$sdl_ver-linux-r$RECIPE"
+SDL_LINUX="$DEPS/sdl3-$sdl_ver-linux-r$SDL_LINUX_RECIPE"
 if [ ! -f "$SDL_LINUX/.done" ]; then
   log "building SDL3 for Linux (a few minutes)"
   rm -rf "$SDL_LINUX" "$DEPS/build-sdl-linux"
-  cmake -S "$sdl_src" -B "$DEPS/build-sdl-linux" "${SDL_COMMON[@]}" -DSDL_SHARED=ON -DSDL_STATIC=OFF \
-        -DSDL_X11=ON -DSDL_WAYLAND=OFF -DSDL_KMSDRM=OFF -DSDL_OPENGL=ON -DSDL_DBUS=ON \
+  # Static, so the shipped launcher needs no SDL3 on the player's system (few
+  # distributions carry it). X11, Wayland and libdecor are opened at run time,
+  # so a system without one of them still starts on the other.
+  cmake -S "$sdl_src" -B "$DEPS/build-sdl-linux" "${SDL_COMMON[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
+        -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
+        -DSDL_X11=ON -DSDL_X11_SHARED=ON -DSDL_WAYLAND=ON -DSDL_WAYLAND_SHARED=ON \
+        -DSDL_WAYLAND_LIBDECOR=ON -DSDL_WAYLAND_LIBDECOR_SHARED=ON \
+        -DSDL_KMSDRM=OFF -DSDL_OPENGL=ON -DSDL_DBUS=ON \
         -DCMAKE_INSTALL_PREFIX="$SDL_LINUX" >&2
   cmake --build "$DEPS/build-sdl-linux" -j"$jobs_n" >&2
   cmake --install "$DEPS/build-sdl-linux" >&2
