@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
       {"welcome-rejected",
        [](App& a) {
          a.stage = NoDisc;
-         a.discCheckReason = "This is not the North American disc (SLUS-20999).";
+         a.discRejection = DiscRejection::AnotherGame;
          a.discCheckOutput = "found SLES-51234";
        }},
       {"missing-files",
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
       {"play-built",
        [&](App& a) {
          prepared(a, true);
-         a.statusText = "The game is ready. Prepared in 12:41.";
+         a.status = {StatusKind::Ready, 761};
          a.whatsNewText = whatsNew;
        }},
       {"play-rebuild",
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
        [&](App& a) {
          prepared(a, true);
          a.currentTab = a.discCheckTab = 2;
-         a.discCheckReason = "This file is not a PS2 disc image.";
+         a.discRejection = DiscRejection::NotAnImage;
          a.discCheckOutput = "no ISO 9660 volume descriptor";
        }},
       {"play-built-checking",

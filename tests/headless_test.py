@@ -169,13 +169,24 @@ USAGE_CASES = (["--json"], ["--json", "--verify"], ["--json", "--status", "--pre
                ["--json", "--play", "--video-size", "100x100"], ["--json", "--verify", "x.iso", "--disc", "y"])
 
 
-def check_usage_and_help(rel, source, cases=USAGE_CASES):
+# Options only one platform has: --help lists them there alone.
+LINUX_ONLY = {"--install-desktop-entry"}
+
+
+def check_usage_and_help(rel, source, cases=USAGE_CASES, windows=False):
     help_text = rel.run(["--help"], 0, json_out=False)
     with open(os.path.join(source, "src", "app", "options.cpp")) as f:
         options = set(re.findall(r'a == "(--[a-z-]+)"', f.read()))
-    missing = [o for o in sorted(options) if o not in help_text]
+    elsewhere = LINUX_ONLY if windows else set()
+    missing = [o for o in sorted(options - elsewhere) if o not in help_text]
     if len(options) < 20 or missing:
         fail("--help does not list %s" % missing)
+    foreign = [o for o in sorted(elsewhere) if o in help_text]
+    if foreign:
+        fail("--help lists %s, which this platform does not have" % foreign)
+    # A windowed program: cmd only shows its output when told to wait.
+    if ("start /wait" in help_text) != windows:
+        fail("--help %s how to wait for the output in cmd" % ("does not say" if windows else "wrongly says"))
     for args in cases:
         events = rel.run(args, 2)
         if [e["error"] for e in events] != ["usage"]:
@@ -398,7 +409,7 @@ def main():
         if runner:
             rel = Release(work, "wine", build, runner)
             # Each Wine start is slow; the usage rules are the same code as on Linux.
-            check_usage_and_help(rel, source, USAGE_CASES[:1])
+            check_usage_and_help(rel, source, USAGE_CASES[:1], windows=True)
             check_missing_kit(rel, discs)
             check_portable(work, build, runner)
             print("headless (wine): --help, usage errors, --status, the missing kit and portable mode ok")

@@ -7,9 +7,10 @@
 #include <cmath>
 
 #include "prep_fixture.h"
-#include "test_support.h"
 #include "prepare/duration.h"
 #include "settings/launcher_settings.h"
+#include "test_support.h"
+#include "ui/words.h"
 #include "ui_harness.h"
 
 namespace {
@@ -43,12 +44,12 @@ class BuildRunTest : public ::testing::Test {
 
 TEST_F(BuildRunTest, CompleteBuild) {
   app.currentTab = 2;
-  app.statusText = "old";
+  app.status = {StatusKind::Stopped, 0};
   app.startBuild();
   ASSERT_TRUE(app.building);
   EXPECT_EQ(app.stage, Preparing);
   EXPECT_EQ(app.currentTab, 0);
-  EXPECT_EQ(app.statusText, "");
+  EXPECT_EQ(app.status.kind, StatusKind::None);
   EXPECT_TRUE(saved().buildPending);
   app.startBuild();  // already running: nothing happens
   double start = app.progress.startTime;
@@ -63,8 +64,9 @@ TEST_F(BuildRunTest, CompleteBuild) {
   EXPECT_EQ(app.settings.pendingBuildSeconds, 0);
   EXPECT_GT(app.settings.lastBuildSeconds, 0);
   EXPECT_LE(app.settings.lastBuildSeconds, end - start);
-  EXPECT_EQ(app.statusText, "The game is ready. Prepared in " + formatDuration(app.settings.lastBuildSeconds) + ".");
-  EXPECT_EQ(app.statusKind, StatusKind::Ready);
+  EXPECT_EQ(statusWords(app.status),
+            "The game is ready. Prepared in " + formatDuration(app.settings.lastBuildSeconds) + ".");
+  EXPECT_EQ(app.status.kind, StatusKind::Ready);
   LauncherSettings file = saved();
   EXPECT_TRUE(file.built);
   EXPECT_FALSE(file.buildPending);
@@ -95,8 +97,8 @@ TEST_F(BuildRunTest, StopAtCompileThenResume) {
   }
   // Stopped, never failed, and the time was banked once.
   EXPECT_EQ(app.stage, Ready);
-  EXPECT_EQ(app.statusText, "Stopped. Preparing continues from there next time.");
-  EXPECT_EQ(app.statusKind, StatusKind::Stopped);
+  EXPECT_EQ(statusWords(app.status), "Stopped. Preparing continues from there next time.");
+  EXPECT_EQ(app.status.kind, StatusKind::Stopped);
   EXPECT_TRUE(app.settings.buildPending);
   EXPECT_FALSE(app.settings.built);
   EXPECT_EQ(app.settings.pendingBuildSeconds, firstRun);
@@ -154,7 +156,7 @@ TEST_F(BuildRunTest, KilledFromOutside) {
   ASSERT_TRUE(finishBuild(app));
   EXPECT_EQ(app.stage, Failed);
   EXPECT_EQ(app.progress.failedStep, "compile");
-  EXPECT_EQ(app.progress.errorMessage, "The build stopped unexpectedly (exit code 1).");
+  EXPECT_EQ(buildFailureWords(app.progress), "The build stopped unexpectedly (exit code 1).");
   EXPECT_TRUE(app.settings.buildPending);
   EXPECT_GT(app.settings.pendingBuildSeconds, 0);
 }
@@ -177,8 +179,9 @@ TEST(BuildRunnerTest, MissingInterpreter) {
   EXPECT_EQ(app.stage, Failed);
   EXPECT_EQ(app.progress.failedStep, "verify");
   const std::string prefix = "The build could not start: ";
-  ASSERT_GT(app.progress.errorMessage.size(), prefix.size());
-  EXPECT_EQ(app.progress.errorMessage.substr(0, prefix.size()), prefix);
+  const std::string words = buildFailureWords(app.progress);
+  ASSERT_GT(words.size(), prefix.size());
+  EXPECT_EQ(words.substr(0, prefix.size()), prefix);
   EXPECT_FALSE(fs::exists(app.launcherIniPath));
   // No earlier verify.log: the report ends with the output header.
   const std::string header = "\n\n--- veyra_build output ---\n";

@@ -5,6 +5,7 @@
 #include "prep_fixture.h"
 #include "prepare/disc_check.h"
 #include "settings/launcher_settings.h"
+#include "ui/words.h"
 #include "ui_harness.h"
 
 namespace {
@@ -60,9 +61,14 @@ TEST(DiscCheckLinesTest, RejectionTexts) {
       {"sha-1 Boots DOES NOT EXIST", "This file is not a PS2 disc image."},
       {"", "This file is not a PS2 disc image."},
   };
-  for (const auto& [reason, text] : english) EXPECT_EQ(discRejectionText(reason, false), text) << reason;
-  EXPECT_EQ(discRejectionText("boots", true), "Cette image disque est un autre jeu.");
-  EXPECT_EQ(discRejectionText("x", true), "Ce fichier n'est pas une image disque PS2.");
+  UiGlobalsGuard globals;
+  uiFrench = false;
+  for (const auto& [reason, text] : english) EXPECT_EQ(rejectionWords(classifyDiscRejection(reason)), text) << reason;
+  uiFrench = true;
+  EXPECT_EQ(rejectionWords(classifyDiscRejection("boots")), "Cette image disque est un autre jeu.");
+  EXPECT_EQ(rejectionWords(classifyDiscRejection("x")), "Ce fichier n'est pas une image disque PS2.");
+  EXPECT_EQ(rejectionWords(DiscRejection::CouldNotCheck), "Le disque n'a pas pu être vérifié.");
+  EXPECT_EQ(rejectionWords(DiscRejection::None), "");
 }
 
 class DiscCheckRunTest : public ::testing::Test {
@@ -83,18 +89,18 @@ TEST_F(DiscCheckRunTest, RightDiscIsAcceptedAndRemembered) {
     SCOPED_TRACE(image.string());
     app.stage = NoDisc;
     app.currentTab = 2;
-    app.statusText = "old notice";
+    app.status = {StatusKind::Stopped, 0};
     app.startDiscCheck(plat::pathToUtf8(image));
     ASSERT_TRUE(app.discChecking);
     // A second pick while the check runs starts nothing.
     app.startDiscCheck(plat::pathToUtf8(discs().other));
     EXPECT_EQ(app.discCheckImage, plat::pathToUtf8(image));
     ASSERT_TRUE(finishDiscCheck(app));
-    EXPECT_EQ(app.discCheckReason, "") << app.discCheckOutput;
+    EXPECT_EQ(app.discRejection, DiscRejection::None) << app.discCheckOutput;
     EXPECT_EQ(app.settings.disc, plat::pathToUtf8(image));
     EXPECT_EQ(app.stage, Ready);
     EXPECT_EQ(app.currentTab, 0);
-    EXPECT_EQ(app.statusText, "");
+    EXPECT_EQ(app.status.kind, StatusKind::None);
     LauncherSettings saved;
     saved.load(app.launcherIniPath);
     EXPECT_EQ(saved.disc, plat::pathToUtf8(image));
@@ -121,7 +127,7 @@ TEST_F(DiscCheckRunTest, WrongDiscsAreRejectedWithTheirReason) {
     SCOPED_TRACE(c.image.string());
     app.startDiscCheck(plat::pathToUtf8(c.image));
     ASSERT_TRUE(finishDiscCheck(app));
-    EXPECT_EQ(app.discCheckReason, c.reason);
+    EXPECT_EQ(rejectionWords(app.discRejection), c.reason);
     EXPECT_NE(app.discCheckOutput.find(c.scriptWords), std::string::npos) << app.discCheckOutput;
     EXPECT_EQ(app.discCheckOutput.find("ERROR verify"), std::string::npos);
     EXPECT_EQ(app.settings.disc, "earlier accepted.iso");
@@ -140,10 +146,10 @@ TEST(DiscCheckStartTest, MissingInterpreter) {
   uiFrench = false;
   app.startDiscCheck(plat::pathToUtf8(release.root / "emberfall.iso"));
   EXPECT_FALSE(app.discChecking);
-  EXPECT_EQ(app.discCheckReason, "The disc could not be checked.");
+  EXPECT_EQ(rejectionWords(app.discRejection), "The disc could not be checked.");
   EXPECT_FALSE(app.discCheckOutput.empty());
   app.pollDiscCheck();
-  EXPECT_EQ(app.discCheckReason, "The disc could not be checked.");
+  EXPECT_EQ(rejectionWords(app.discRejection), "The disc could not be checked.");
   EXPECT_EQ(app.settings.disc, "");
 }
 

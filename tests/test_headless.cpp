@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/headless.h"
+#include "app/json_line.h"
 #include "app/options.h"
 
 TEST(Headless, JsonStrings) {
@@ -58,4 +59,27 @@ TEST(Headless, Usage) {
     EXPECT_EQ(headlessUsageError(o).empty(), c.ok) << c.args[0] << " " << c.args.size();
   }
   EXPECT_FALSE(parseOptions({"--release", "x", "--selftest", "a.iso"}).headlessMode());
+}
+
+// The JSON lines keep their exact bytes: scripts compare them.
+TEST(Headless, JsonLineFields) {
+  const std::string line = JsonLine()
+                               .field("event", "status")
+                               .field("text", std::string("a \"b\""))
+                               .fieldOrNull("empty", "")
+                               .fieldOrNull("full", "x")
+                               .field("yes", true)
+                               .field("count", 3)
+                               .field("big", 5000000000LL)
+                               .field("seconds", 75.26)
+                               .field("elapsed", 1.0 / 3, 2)
+                               .null("none")
+                               .field("list", std::vector<std::string>{"a", "é"})
+                               .field("nothing", std::vector<std::string>{})
+                               .text();
+  EXPECT_EQ(line,
+            "{\"event\":\"status\",\"text\":\"a \\\"b\\\"\",\"empty\":null,\"full\":\"x\",\"yes\":true,\"count\":3,"
+            "\"big\":5000000000,\"seconds\":75.3,\"elapsed\":0.33,\"none\":null,\"list\":[\"a\",\"é\"],"
+            "\"nothing\":[]}\n");
+  EXPECT_EQ(JsonLine().text(), "{}\n");
 }

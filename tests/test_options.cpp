@@ -29,3 +29,26 @@ TEST(Options, Numbers) {
   EXPECT_DOUBLE_EQ(parseOptions({"--ui-scale", "0"}).uiScale, 0);
   EXPECT_DOUBLE_EQ(parseOptions({"--crash-seconds", "2.7"}).crashSeconds, 2.7);
 }
+
+// --help lists what the platform it runs on has, and on Windows, where cmd
+// does not wait for a windowed program, how to wait for its output.
+TEST(Options, HelpFollowsThePlatform) {
+  struct Case {
+    const char* name;
+    HelpPlatform platform;
+    bool desktopEntry, startWait;
+  } cases[] = {
+      {"linux", {.desktopEntry = true, .windowedProgram = false}, true, false},
+      {"windows", {.desktopEntry = false, .windowedProgram = true}, false, true},
+  };
+  for (const Case& c : cases) {
+    const std::string help = helpText(c.platform);
+    EXPECT_EQ(help.find("--install-desktop-entry") != std::string::npos, c.desktopEntry) << c.name;
+    EXPECT_EQ(help.find("start /wait veyra-launcher.exe --status") != std::string::npos, c.startWait) << c.name;
+    for (const char* shared : {"--verify IMAGE", "--prepare", "--status", "--json", "--self-check FILE", "--selftest"})
+      EXPECT_NE(help.find(shared), std::string::npos) << c.name << " " << shared;
+  }
+  // The platform the tests run on gets its own list.
+  const HelpPlatform here = helpPlatform();
+  EXPECT_NE(here.desktopEntry, here.windowedProgram);
+}

@@ -9,6 +9,8 @@
 
 #include "plat/text.h"
 #include "test_files.h"
+#include "ui/words.h"
+#include "ui_harness.h"
 #include "update/release_manifest.h"
 #include "update/release_signature.h"
 #include "update/update_install.h"
@@ -103,7 +105,11 @@ TEST(ReleaseSignature, RefusesWhatTheKeyDidNotSign) {
     EXPECT_EQ(checkSignedRelease(archive, "0.1.7", name, key.publicHex, detail), c.refusal) << c.name << ": " << detail;
     if (c.refusal != RefusalNone) {
       EXPECT_FALSE(detail.empty()) << c.name;
-      for (bool french : {false, true}) EXPECT_NE(refusalText(c.refusal, detail, french).find(detail), std::string::npos);
+      for (bool french : {false, true}) {
+        UiGlobalsGuard globals;
+        uiFrench = french;
+        EXPECT_NE(updateWords({UpdateNoteKind::Refused, "0.1.7", detail, c.refusal}).find(detail), std::string::npos);
+      }
     }
   }
   fs::remove(dir / (name + ".sig"));

@@ -12,6 +12,7 @@
 #include "plat/shell.h"
 #include "test_files.h"
 #include "test_support.h"
+#include "ui/words.h"
 
 TEST(ThreadFailure, EveryStartReportsIt) {
   if (!std::getenv("VEYRA_FAIL_THREADS")) {
@@ -39,7 +40,9 @@ TEST(ThreadFailure, EveryStartReportsIt) {
   auto check = std::make_shared<UpdateCheck>();
   check->start("http://127.0.0.1:9/latest", true);
   EXPECT_EQ(check->state, UpdateFailed);
-  EXPECT_NE(check->error.find("could not start"), std::string::npos) << check->error;
+  EXPECT_NE(checkFailureWords(check->failure, check->httpStatus, check->error).find("could not start"),
+            std::string::npos)
+      << check->error;
 
   // The download fails the update with its reason.
   TempDir dir;
@@ -47,7 +50,7 @@ TEST(ThreadFailure, EveryStartReportsIt) {
   app.userDir = dir.path.string();
   app.startUpdate("v0.2.0", "0.2.0");
   EXPECT_EQ(app.updateStage, UpdateStageFailed);
-  EXPECT_NE(app.updateMessage.find("The download failed: "), std::string::npos) << app.updateMessage;
+  EXPECT_NE(updateWords(app.updateNote).find("The download failed: "), std::string::npos) << app.updateNote.detail;
 
   // A captured program without its reader is not left running.
   plat::ChildProcess child;

@@ -17,10 +17,12 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/activity.h"
@@ -33,6 +35,7 @@
 #include "test_support.h"
 #include "ui/style.h"
 #include "ui/ui.h"
+#include "ui/words.h"
 #include "ui_harness.h"
 #include "update/update_install.h"
 #include "update/version.h"
@@ -53,6 +56,7 @@ namespace {
 //   keyboard     Tab cannot reach a button, or the focus sits on a vanished item
 //   footer       something drawn across the footer's top edge
 //   outside      something drawn outside the window
+//   language     a text of the other language's table on the screen
 //   hang, crash  an activity that never ends; an exception out of a step
 const char* const kKnownFaults = "";
 
@@ -63,7 +67,9 @@ constexpr int kStepsPerSeed = 120;
 constexpr float kMinW = 980, kMinH = 700, kMaxW = 1920, kMaxH = 1080;
 // The footer's own text sits a few pixels above its link's rectangle.
 constexpr float kFooterSlack = 8;
-constexpr double kAnswerSeconds = 20;  // how long a stand-in may take to end once told
+constexpr double kAnswerSeconds = 20;
+// Shorter pieces of a text ("Stop", "Jouer") are not yet a sentence of one language.
+constexpr size_t kMinLanguagePiece = 6;  // how long a stand-in may take to end once told
 const char* const kReleaseCommit = "1111111111111111111111111111111111111111";
 const char* const kUpdateCommit = "2222222222222222222222222222222222222222";
 const char* const kUpdateVersion = "9.9.9";
@@ -113,6 +119,9 @@ struct Model {
   std::set<std::string> faultKinds;
   bool trace1 = !plat::getEnv("VEYRA_MODEL_TRACE").empty();
   int step = 0, picks = 0, dialogsCancelled = 0;
+  // The pieces of text only one language has, from the trace's pairs.
+  size_t languagePairsSeen = 0;
+  std::vector<std::string> onlyEnglish, onlyFrench;
   // What the game last wrote into video.ini on its own; empty before it has.
   std::string gameFrameRate;
   // Where the player last started a disc check, and where its rejection belongs.
@@ -254,12 +263,12 @@ struct Model {
       std::lock_guard lock(a.updateCheck->mutex);
       check = a.updateCheck->state;
     }
-    o << a.stage << a.currentTab << a.discChecking << a.discCheckImage << '|' << a.discCheckReason << a.building
+    o << a.stage << a.currentTab << a.discChecking << a.discCheckImage << '|' << int(a.discRejection) << a.building
       << a.stopRequested << a.gameRunning << a.launcherHidden << a.updateStage << a.cancelUpdate.load() << check
       << a.settings.language << a.settings.motion << a.settings.updateCheck << a.settings.disc << a.video.mode
       << a.video.width << 'x' << a.video.height << a.video.videoSaved << uiFrench << a.quitNow << a.whatsNewOpen
-      << a.quitConfirmOpen << '|' << a.statusText << a.gameStartError << a.crashReport << a.updateMessage << '|'
-      << clipboardWrites << dialogsCancelled << serverRequests();
+      << a.quitConfirmOpen << '|' << int(a.status.kind) << a.gameStartError << a.crashReport << int(a.updateNote.kind)
+      << a.updateNote.detail << '|' << clipboardWrites << dialogsCancelled << serverRequests();
     for (const ImGuiPopupData& p : GImGui->OpenPopupStack) o << ",p" << p.PopupId;
     return o.str();
   }
@@ -351,9 +360,9 @@ struct Model {
     if (app->launcherHidden || popupOpen()) return;
     if (app->discChecking && view() == checkView && !showsAny(kCheckingTexts))
       fault("unseen", "a disc check started on view " + checkView + " runs without \"Checking the disc…\" there");
-    if (!app->discChecking && !app->discCheckReason.empty() && view() == rejectionView &&
-        !shows(app->discCheckReason))
-      fault("unseen", "the rejection \"" + app->discCheckReason + "\" is not shown on view " + rejectionView +
+    const std::string rejection = rejectionWords(app->discRejection);
+    if (!app->discChecking && !rejection.empty() && view() == rejectionView && !shows(rejection))
+      fault("unseen", "the rejection \"" + rejection + "\" is not shown on view " + rejectionView +
                           ", where the check was started");
   }
 
@@ -365,12 +374,66 @@ struct Model {
       fault("video", "video.ini's frame_rate is " + onDisk.frameRate + ", the game had set " + gameFrameRate);
   }
 
+  // The two languages' tables are every English and French pair tr() handed
+  // out so far, cut at format specifiers and "##" into the pieces a drawn
+  // text holds whole. A piece that also reads in the other language (the
+  // same word, or a word inside one of its texts) tells nothing, nor does a
+  // piece too short to be a sentence.
+  static void addPieces(const std::string& text, std::vector<std::string>& out) {
+    const std::string t = text.substr(0, text.find("##"));
+    std::string piece;
+    auto flush = [&] {
+      const size_t a = piece.find_first_not_of(' '), b = piece.find_last_not_of(' ');
+      if (a != std::string::npos && b - a + 1 >= kMinLanguagePiece) out.push_back(piece.substr(a, b - a + 1));
+      piece.clear();
+    };
+    for (size_t i = 0; i < t.size(); ++i) {
+      if (t[i] != '%') {
+        piece += t[i];
+        continue;
+      }
+      flush();
+      ++i;
+      while (i < t.size() && std::string_view("-+ #0123456789.").find(t[i]) != std::string_view::npos) ++i;
+    }
+    flush();
+  }
+  static std::vector<std::string> onlyIn(const std::vector<std::string>& these,
+                                         const std::vector<std::string>& others) {
+    std::vector<std::string> out;
+    for (const std::string& p : these)
+      if (std::none_of(others.begin(), others.end(),
+                       [&](const std::string& o) { return o.find(p) != std::string::npos; }))
+        out.push_back(p);
+    return out;
+  }
+  void checkLanguage() {
+    if (app->launcherHidden) return;
+    if (trace.languagePairs.size() != languagePairsSeen) {
+      languagePairsSeen = trace.languagePairs.size();
+      std::vector<std::string> english, french;
+      for (const auto& [en, fr] : trace.languagePairs) {
+        addPieces(en, english);
+        addPieces(fr, french);
+      }
+      onlyEnglish = onlyIn(english, french);
+      onlyFrench = onlyIn(french, english);
+    }
+    const std::vector<std::string>& other = uiFrench ? onlyEnglish : onlyFrench;
+    for (const auto& e : trace.entries)
+      for (const std::string& piece : other)
+        if (e.text.find(piece) != std::string::npos)
+          return fault("language", std::string("with the interface in ") + (uiFrench ? "French" : "English") + ", \"" +
+                                       e.text + "\" is on the screen (view " + view() + ")");
+  }
+
   void checkAll(const char* after) {
     checkActivities();
     checkGeometry();
     checkKeyboardAlive(after);
     checkOutcomesShown();
     checkVideoIni();
+    checkLanguage();
   }
 
   // ---- waiting for what runs beside the interface
@@ -518,10 +581,25 @@ struct Model {
   }
 
   // The language pill when one is on the screen, often enough that both
-  // languages meet every screen.
+  // languages meet every screen; elsewhere the Settings tab's, there and back
+  // again, so the language also changes while an activity runs or after it
+  // has said how it ended.
   void language() {
-    for (const auto* e : clickables())
-      if (!e->selected && (e->text == "English" || e->text == "Français")) return click(*e);
+    auto find = [&](std::initializer_list<const char*> texts) -> std::optional<WidgetTrace::Entry> {
+      std::optional<WidgetTrace::Entry> found;
+      for (const auto* e : clickables())
+        for (const char* t : texts)  // the topmost: a tab, not a button of the same name
+          if (!e->selected && e->text == t && (!found || e->min.y < found->min.y)) found = *e;
+      return found;
+    };
+    if (auto pill = find({"English", "Français"})) return click(*pill);
+    const int tab = app->currentTab;
+    const auto settings = tab == 1 ? std::nullopt : find({"Settings", "Réglages"});
+    if (tab != 1 && !settings) return;
+    if (settings) click(*settings);
+    if (auto pill = find({"English", "Français"})) click(*pill);
+    if (tab == 1) return;
+    if (auto back = find({tab == 0 ? "Play" : "Maintenance", tab == 0 ? "Jouer" : "Maintenance"})) click(*back);
   }
 
   // Something that runs beside the interface comes to an end.
@@ -535,7 +613,7 @@ struct Model {
         const std::string origin = checkView;
         answer("check", ok ? "ok" : "reject");
         if (!settleUntil([&] { return !app->discChecking; })) fault("hang", "the disc check never ended");
-        if (!app->discCheckReason.empty()) rejectionView = origin;
+        if (app->discRejection != DiscRejection::None) rejectionView = origin;
       });
     if (a.building)
       ends.push_back([&] {

@@ -120,7 +120,7 @@ TEST_F(ViewsFixture, StatusLineColourFollowsItsKind) {
   struct Case {
     StatusKind kind;
     ImU32 vertex;
-  } cases[] = {{StatusKind::Ready, 0xFFA3E04Fu}, {StatusKind::Stopped, 0xFF5CC3FFu}, {StatusKind::Failed, 0xFF7A6BFFu}};
+  } cases[] = {{StatusKind::Ready, 0xFFA3E04Fu}, {StatusKind::Stopped, 0xFF5CC3FFu}};
   auto drawnIn = [&](ImU32 colour) {
     frame();
     size_t n = 0;
@@ -130,11 +130,63 @@ TEST_F(ViewsFixture, StatusLineColourFollowsItsKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.kind));
-    app->statusKind = c.kind;
-    app->statusText.clear();
+    app->status = {};
     const size_t without = drawnIn(c.vertex);
-    app->statusText = "Stopped. Preparing continues from there next time.";
+    app->status = {c.kind, 75};
     EXPECT_GT(drawnIn(c.vertex), without);
+  }
+}
+
+// What an activity came to is worded where it is shown: the same outcome
+// reads in the language of the moment, whichever language it happened in.
+TEST_F(ViewsFixture, OutcomesFollowTheLanguage) {
+  struct Case {
+    const char* name;
+    std::function<void(ViewsFixture&)> setup;
+    const char *english, *french;
+  };
+  const std::vector<Case> cases = {
+      {"status",
+       [](ViewsFixture& f) {
+         f.app->status = {StatusKind::Stopped, 0};
+       },
+       "Stopped. Preparing continues from there next time.", "Arrêté. La préparation reprendra à partir de là."},
+      {"ready",
+       [](ViewsFixture& f) {
+         f.built();
+         f.app->status = {StatusKind::Ready, 75};
+       },
+       "The game is ready. Prepared in 1:15.", "Le jeu est prêt. Préparé en 1:15."},
+      {"rejection", [](ViewsFixture& f) { f.app->discRejection = DiscRejection::Modified; },
+       "This copy differs from the USA disc", "Cette copie diffère du disque américain"},
+      {"build failure",
+       [](ViewsFixture& f) {
+         f.app->stage = Failed;
+         f.app->progress.failure = BuildFailure::Exited;
+         f.app->progress.exitCode = 9;
+       },
+       "The build stopped unexpectedly (exit code 9).", "La préparation s'est arrêtée (code 9)."},
+      {"update",
+       [](ViewsFixture& f) {
+         f.built();
+         f.app->updateCheck->state = UpdateAvailable;
+         f.app->updateCheck->latestVersion = "0.2.0";
+         f.app->updateStage = UpdateStageFailed;
+         f.app->updateNote = {UpdateNoteKind::DownloadFailed, "0.2.0", "HTTP 404", 0};
+       },
+       "The download failed: HTTP 404.", "Le téléchargement a échoué : HTTP 404."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    uiFrench = false;
+    c.setup(*this);
+    frame();
+    EXPECT_TRUE(shows(c.english));
+    uiFrench = true;
+    frame();
+    EXPECT_TRUE(shows(c.french));
+    EXPECT_FALSE(shows(c.english));
   }
 }
 
@@ -146,17 +198,44 @@ TEST_F(ViewsFixture, StatesAgainstWhatIsShown) {
     std::vector<std::pair<std::string, bool>> buttons;  // text, enabled
   };
   const std::vector<Case> cases = {
-      {"not built", [](ViewsFixture&) {}, {"Your disc is ready", "USA disc (SLUS-20999)  ·  Emberfall.iso"},
-       {"Ready to play"}, {{"Prepare the game", true}}},
-      {"built but pending", [](ViewsFixture& f) { f.built(); f.app->settings.buildPending = true; },
-       {"Preparing was stopped", "It continues where it left off."}, {"Ready to play"}, {{"Continue preparing", true}}},
-      {"built", [](ViewsFixture& f) { f.built(); }, {"Ready to play", "F2 opens the settings"}, {"Your disc is ready"},
+      {"not built",
+       [](ViewsFixture&) {},
+       {"Your disc is ready", "USA disc (SLUS-20999)  ·  Emberfall.iso"},
+       {"Ready to play"},
+       {{"Prepare the game", true}}},
+      {"built but pending",
+       [](ViewsFixture& f) {
+         f.built();
+         f.app->settings.buildPending = true;
+       },
+       {"Preparing was stopped", "It continues where it left off."},
+       {"Ready to play"},
+       {{"Continue preparing", true}}},
+      {"built",
+       [](ViewsFixture& f) { f.built(); },
+       {"Ready to play", "F2 opens the settings"},
+       {"Your disc is ready"},
        {{"Play", true}}},
-      {"game running", [](ViewsFixture& f) { f.built(); f.app->gameRunning = true; }, {}, {}, {{"Play", false}}},
-      {"disc vanished", [](ViewsFixture& f) { fs::remove(f.app->settings.disc); },
-       {"The disc image is no longer where it was. Select it again."}, {}, {{"Select your disc image…", true}}},
-      {"status line", [](ViewsFixture& f) { f.app->statusText = "The game is ready. Prepared in 1:15."; },
-       {"The game is ready. Prepared in 1:15."}, {}, {}},
+      {"game running",
+       [](ViewsFixture& f) {
+         f.built();
+         f.app->gameRunning = true;
+       },
+       {},
+       {},
+       {{"Play", false}}},
+      {"disc vanished",
+       [](ViewsFixture& f) { fs::remove(f.app->settings.disc); },
+       {"The disc image is no longer where it was. Select it again."},
+       {},
+       {{"Select your disc image…", true}}},
+      {"status line",
+       [](ViewsFixture& f) {
+         f.app->status = {StatusKind::Ready, 75};
+       },
+       {"The game is ready. Prepared in 1:15."},
+       {},
+       {}},
       {"rebuild notice hides the offer",
        [](ViewsFixture& f) {
          f.built();
@@ -165,7 +244,9 @@ TEST_F(ViewsFixture, StatesAgainstWhatIsShown) {
          f.app->updateCheck->state = UpdateAvailable;
          f.app->updateCheck->latestVersion = "0.2.0";
        },
-       {"Version 0.1.6 is installed."}, {"Version 0.2.0 is available."}, {{"Rebuild now", true}}},
+       {"Version 0.1.6 is installed."},
+       {"Version 0.2.0 is available."},
+       {{"Rebuild now", true}}},
       {"update offered",
        [](ViewsFixture& f) {
          f.built();
@@ -173,7 +254,9 @@ TEST_F(ViewsFixture, StatesAgainstWhatIsShown) {
          f.app->updateCheck->state = UpdateAvailable;
          f.app->updateCheck->latestVersion = "0.2.0";
        },
-       {"Version 0.2.0 is available."}, {}, {{"Update", true}, {"Open the release page", true}}},
+       {"Version 0.2.0 is available."},
+       {},
+       {{"Update", true}, {"Open the release page", true}}},
       {"no offer for the same version",
        [](ViewsFixture& f) {
          f.built();
@@ -181,16 +264,20 @@ TEST_F(ViewsFixture, StatesAgainstWhatIsShown) {
          f.app->updateCheck->state = UpdateAvailable;
          f.app->updateCheck->latestVersion = "0.2.0";
        },
-       {}, {"is available."}, {}},
+       {},
+       {"is available."},
+       {}},
       {"failed update offers a retry",
        [](ViewsFixture& f) {
          f.built();
          f.app->updateCheck->state = UpdateAvailable;
          f.app->updateCheck->latestVersion = "0.2.0";
          f.app->updateStage = UpdateStageFailed;
-         f.app->updateMessage = "the download was cut";
+         f.app->updateNote = {UpdateNoteKind::ScriptError, "0.2.0", "the download was cut", 0};
        },
-       {"the download was cut"}, {}, {{"Try again", true}}},
+       {"the download was cut"},
+       {},
+       {{"Try again", true}}},
       {"update downloading",
        [](ViewsFixture& f) {
          f.built();
@@ -199,36 +286,77 @@ TEST_F(ViewsFixture, StatesAgainstWhatIsShown) {
          f.app->updateBytesDone = 5000000;
          f.app->updateBytesTotal = 10000000;
        },
-       {"Updating to version 0.2.0…", "Downloading: 5 of 10 MB."}, {}, {{"Stop", true}}},
+       {"Updating to version 0.2.0…", "Downloading: 5 of 10 MB."},
+       {},
+       {{"Stop", true}}},
       {"crash report",
-       [](ViewsFixture& f) { f.built(); f.app->crashReport = "C:\\crash.txt"; },
-       {"The game closed unexpectedly.", "C:\\crash.txt"}, {}, {{"Open crash report", true}, {"Open log", true}}},
+       [](ViewsFixture& f) {
+         f.built();
+         f.app->crashReport = "C:\\crash.txt";
+       },
+       {"The game closed unexpectedly.", "C:\\crash.txt"},
+       {},
+       {{"Open crash report", true}, {"Open log", true}}},
       {"crash without report",
-       [](ViewsFixture& f) { f.built(); f.app->crashedWithoutReport = true; f.app->gameExitCode = 3; },
-       {"exit code 3"}, {}, {{"Open log", true}}},
+       [](ViewsFixture& f) {
+         f.built();
+         f.app->crashedWithoutReport = true;
+         f.app->gameExitCode = 3;
+       },
+       {"exit code 3"},
+       {},
+       {{"Open log", true}}},
       {"preparing stopped",
        [](ViewsFixture& f) {
          f.app->stage = Failed;
          f.app->progress.failedStep = "compile";
          f.app->progress.errorMessage = "No space left on device";
        },
-       {"Preparing stopped", "The drive is full. Free some space and try again.", "No space left on device"}, {},
+       {"Preparing stopped", "The drive is full. Free some space and try again.", "No space left on device"},
+       {},
        {{"Try again", true}, {"Copy details", true}, {"Change disc image", true}}},
-      {"preparing", [](ViewsFixture& f) { f.app->stage = Preparing; f.app->building = true; },
-       {"Preparing the game", "Elapsed "}, {}, {{"Stop", true}}},
+      {"preparing",
+       [](ViewsFixture& f) {
+         f.app->stage = Preparing;
+         f.app->building = true;
+       },
+       {"Preparing the game", "Elapsed "},
+       {},
+       {{"Stop", true}}},
       {"stopping",
-       [](ViewsFixture& f) { f.app->stage = Preparing; f.app->building = true; f.app->stopRequested = true; }, {}, {},
+       [](ViewsFixture& f) {
+         f.app->stage = Preparing;
+         f.app->building = true;
+         f.app->stopRequested = true;
+       },
+       {},
+       {},
        {{"Stopping…", false}}},
       {"maintenance while building",
-       [](ViewsFixture& f) { f.app->currentTab = 2; f.app->stage = Preparing; f.app->building = true; },
-       {"This is version 0.1.6."}, {"Preparing the game"},
+       [](ViewsFixture& f) {
+         f.app->currentTab = 2;
+         f.app->stage = Preparing;
+         f.app->building = true;
+       },
+       {"This is version 0.1.6."},
+       {"Preparing the game"},
        {{"Rebuild", false}, {"Change disc image", false}, {"Open saves folder", true}, {"Open build logs", false}}},
       {"maintenance idle",
-       [](ViewsFixture& f) { f.app->currentTab = 2; fs::create_directories(f.app->buildLogsDir); },
-       {}, {}, {{"Rebuild", true}, {"Change disc image", true}, {"Open build logs", true}, {"Check for updates", true}}},
+       [](ViewsFixture& f) {
+         f.app->currentTab = 2;
+         fs::create_directories(f.app->buildLogsDir);
+       },
+       {},
+       {},
+       {{"Rebuild", true}, {"Change disc image", true}, {"Open build logs", true}, {"Check for updates", true}}},
       {"maintenance while checking",
-       [](ViewsFixture& f) { f.app->currentTab = 2; f.app->updateCheck->state = UpdateChecking; },
-       {"This is version 0.1.6. Checking…"}, {}, {{"Check for updates", false}}},
+       [](ViewsFixture& f) {
+         f.app->currentTab = 2;
+         f.app->updateCheck->state = UpdateChecking;
+       },
+       {"This is version 0.1.6. Checking…"},
+       {},
+       {{"Check for updates", false}}},
       {"manual check failed",
        [](ViewsFixture& f) {
          f.app->currentTab = 2;
@@ -236,21 +364,39 @@ TEST_F(ViewsFixture, StatesAgainstWhatIsShown) {
          f.app->updateCheck->manual = true;
          f.app->updateCheck->error = "no route";
        },
-       {"This is version 0.1.6. Could not check: no route."}, {}, {}},
+       {"This is version 0.1.6. Could not check: no route."},
+       {},
+       {}},
       {"automatic check failed",
        [](ViewsFixture& f) {
          f.app->currentTab = 2;
          f.app->updateCheck->state = UpdateFailed;
          f.app->updateCheck->error = "no route";
        },
-       {"This is version 0.1.6."}, {"Could not check"}, {}},
-      {"settings borderless", [](ViewsFixture& f) { f.app->currentTab = 1; f.app->video.mode = "borderless"; },
-       {"The monitor's own size."}, {"Saved."}, {{"Borderless window", true}, {"Background motion: on", true}}},
-      {"welcome", [](ViewsFixture& f) { f.app->stage = NoDisc; }, {"Welcome"}, {"Play"},
+       {"This is version 0.1.6."},
+       {"Could not check"},
+       {}},
+      {"settings borderless",
+       [](ViewsFixture& f) {
+         f.app->currentTab = 1;
+         f.app->video.mode = "borderless";
+       },
+       {"The monitor's own size."},
+       {"Saved."},
+       {{"Borderless window", true}, {"Background motion: on", true}}},
+      {"welcome",
+       [](ViewsFixture& f) { f.app->stage = NoDisc; },
+       {"Welcome"},
+       {"Play"},
        {{"Select your disc image…", true}, {"Français", true}}},
       {"missing files",
-       [](ViewsFixture& f) { f.app->stage = Incomplete; f.app->missingItem = "kit\\python.exe"; },
-       {"The launcher did not find kit\\python.exe next to it."}, {}, {}},
+       [](ViewsFixture& f) {
+         f.app->stage = Incomplete;
+         f.app->missingItem = "kit\\python.exe";
+       },
+       {"The launcher did not find kit\\python.exe next to it."},
+       {},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -418,7 +564,7 @@ TEST_F(ViewsFixture, OneActivityAtATime) {
     EXPECT_EQ(app->building, building);
     app->startDiscCheck(app->settings.disc);
     EXPECT_EQ(app->discChecking, checking);
-    EXPECT_EQ(app->discCheckReason, "");
+    EXPECT_EQ(app->discRejection, DiscRejection::None);
     app->launchGame();
     EXPECT_EQ(app->gameRunning, playing);
     EXPECT_EQ(app->gameStartError, "");
@@ -473,14 +619,16 @@ TEST_F(ViewsFixture, DiscCheckOutcomeWhereItWasStarted) {
       EXPECT_TRUE(shows(french ? "Vérification du disque…" : "Checking the disc…"));
       EXPECT_TRUE(shows("other.iso"));
       app->discChecking = false;
-      app->discCheckReason = french ? "Ce fichier n'est pas une image disque PS2." : "This file is not a PS2 disc image.";
+      app->discRejection = DiscRejection::NotAnImage;
+      const std::string reason =
+          french ? "Ce fichier n'est pas une image disque PS2." : "This file is not a PS2 disc image.";
       app->discCheckOutput = "no volume descriptor";
       frame();
-      EXPECT_TRUE(shows(app->discCheckReason));
+      EXPECT_TRUE(shows(reason));
       EXPECT_TRUE(shows("no volume descriptor"));
       app->currentTab = app->currentTab == 2 ? 0 : 2;  // elsewhere it says nothing
       frame();
-      EXPECT_FALSE(shows(app->discCheckReason));
+      EXPECT_FALSE(shows(reason));
     }
   }
   uiFrench = false;
@@ -607,42 +755,57 @@ TEST_F(ViewsFixture, EveryScreenFitsAboveTheFooter) {
     std::function<void(ViewsFixture&)> setup;
   };
   const std::vector<Screen> screens = {
-      {"welcome", [](ViewsFixture& f) {
+      {"welcome",
+       [](ViewsFixture& f) {
          f.app->stage = NoDisc;
-         f.app->discCheckReason = "This file is not a PS2 disc image.";
+         f.app->discRejection = DiscRejection::NotAnImage;
          f.app->discCheckOutput = "no volume descriptor";
        }},
-      {"not built, offer and crash", [](ViewsFixture& f) {
+      {"not built, offer and crash",
+       [](ViewsFixture& f) {
          fs::remove(f.app->settings.disc);
          f.app->updateCheck->state = UpdateAvailable;
          f.app->updateCheck->latestVersion = "0.2.0";
          f.app->crashReport = "/crash.txt";
-         f.app->statusText = "Stopped. Preparing continues from there next time.";
+         f.app->status = {StatusKind::Stopped, 0};
        }},
-      {"built, rebuild, crash", [](ViewsFixture& f) {
+      {"built, rebuild, crash",
+       [](ViewsFixture& f) {
          f.built();
          f.app->builtFromCommit = "old";
          f.app->whatsNewText = "- one";
          f.app->crashReport = "/crash.txt";
        }},
-      {"built, update downloading", [](ViewsFixture& f) {
+      {"built, update downloading",
+       [](ViewsFixture& f) {
          f.built();
          f.app->updateStage = Downloading;
          f.app->crashedWithoutReport = true;
        }},
-      {"stopped", [](ViewsFixture& f) {
+      {"stopped",
+       [](ViewsFixture& f) {
          f.app->stage = Failed;
          f.app->progress.errorMessage = std::string(300, 'x');
-         f.app->discCheckReason = "This file is not a PS2 disc image.";
+         f.app->discRejection = DiscRejection::NotAnImage;
        }},
-      {"preparing", [](ViewsFixture& f) { f.app->stage = Preparing; f.app->building = true; }},
-      {"settings", [](ViewsFixture& f) { f.app->currentTab = 1; f.app->video.videoSaved = true; }},
-      {"maintenance", [](ViewsFixture& f) {
+      {"preparing",
+       [](ViewsFixture& f) {
+         f.app->stage = Preparing;
+         f.app->building = true;
+       }},
+      {"settings",
+       [](ViewsFixture& f) {
+         f.app->currentTab = 1;
+         f.app->video.videoSaved = true;
+       }},
+      {"maintenance",
+       [](ViewsFixture& f) {
          f.app->currentTab = 2;
          f.app->discCheckTab = 2;
-         f.app->discCheckReason = "This file is not a PS2 disc image.";
+         f.app->discRejection = DiscRejection::NotAnImage;
        }},
-      {"maintenance, portable on a read-only stick", [](ViewsFixture& f) {
+      {"maintenance, portable on a read-only stick",
+       [](ViewsFixture& f) {
          f.app->currentTab = 2;
          f.app->portable = true;
          f.app->userDirWritable = false;

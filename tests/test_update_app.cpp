@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "plat/text.h"
 #include "test_server.h"
+#include "ui/words.h"
 #include "ui_harness.h"
 
 namespace {
@@ -39,10 +40,10 @@ TEST(UpdateStart, Refusals) {
     app.building = c.building;
     app.gameRunning = c.gameRunning;
     app.discChecking = c.discChecking;
-    app.updateMessage = "earlier";
+    app.updateNote = {UpdateNoteKind::ScriptError, "0.1.7", "earlier", 0};
     app.startUpdate(c.tag, c.version);
     EXPECT_EQ(app.updateStage, c.stage) << c.name;
-    EXPECT_EQ(app.updateMessage, "earlier") << c.name;
+    EXPECT_EQ(updateWords(app.updateNote), "earlier") << c.name;
     EXPECT_FALSE(app.updateThread.joinable()) << c.name;
     EXPECT_FALSE(std::filesystem::exists(plat::pathFromUtf8(updateDir(app)))) << c.name;
   }
@@ -76,7 +77,7 @@ TEST(UpdateStart, VersionsNeverInstalled) {
       uiFrench = french;
       app.startUpdate(std::string("v") + c.version, c.version);
       EXPECT_EQ(app.updateStage, UpdateStageFailed) << c.version;
-      EXPECT_EQ(app.updateMessage, french ? c.french : c.english);
+      EXPECT_EQ(updateWords(app.updateNote), french ? c.french : c.english);
       EXPECT_FALSE(app.updateThread.joinable()) << c.version;
       EXPECT_FALSE(std::filesystem::exists(plat::pathFromUtf8(updateDir(app)))) << c.version;
     }

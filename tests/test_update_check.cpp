@@ -6,6 +6,7 @@
 
 #include "plat/text.h"
 #include "test_server.h"
+#include "ui/words.h"
 #include "update/update_check.h"
 
 namespace {
@@ -22,7 +23,12 @@ Outcome waitForCheck(UpdateCheck& check) {
     {
       std::lock_guard<std::mutex> lock(check.mutex);
       if (check.state != UpdateChecking || plat::nowSeconds() > until)
-        return {check.state, check.latestVersion, check.latestTag, check.releasePage, check.error, check.manual};
+        return {check.state,
+                check.latestVersion,
+                check.latestTag,
+                check.releasePage,
+                checkFailureWords(check.failure, check.httpStatus, check.error),
+                check.manual};
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

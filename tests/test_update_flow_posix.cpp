@@ -15,8 +15,9 @@
 #include "plat/text.h"
 #include "test_files.h"
 #include "test_server.h"
-#include "update/update_install.h"
+#include "ui/words.h"
 #include "ui_harness.h"
+#include "update/update_install.h"
 
 namespace fs = std::filesystem;
 
@@ -106,7 +107,7 @@ TEST(UpdateFlow, InstallsAndRestarts) {
   app.startUpdate("v0.1.7", "0.1.7");
   ASSERT_EQ(app.updateStage, Downloading);
   runUpdate(app);
-  EXPECT_EQ(app.updateStage, Restarting) << app.updateMessage;
+  EXPECT_EQ(app.updateStage, Restarting) << updateWords(app.updateNote);
   EXPECT_TRUE(app.quitNow);
   EXPECT_EQ(app.updateStep, "done");
   EXPECT_EQ(readFile(release.dir / "launcher.txt"), "launcher 0.1.7\n");
@@ -131,7 +132,7 @@ TEST(UpdateFlow, UpdateNowStartsOnceTheCheckOffersARelease) {
   }
   EXPECT_FALSE(app.updateNow);
   runUpdate(app);
-  EXPECT_EQ(app.updateStage, Restarting) << app.updateMessage;
+  EXPECT_EQ(app.updateStage, Restarting) << updateWords(app.updateNote);
   EXPECT_EQ(readFile(release.dir / "launcher.txt"), "launcher 0.1.7\n");
 }
 
@@ -144,7 +145,7 @@ TEST(UpdateFlow, WrongChecksumFailsWithTheScriptsText) {
   app.startUpdate("v0.1.8", "0.1.8");
   runUpdate(app);
   EXPECT_EQ(app.updateStage, UpdateStageFailed);
-  EXPECT_EQ(app.updateMessage, "the download is damaged (its SHA-256 does not match)");
+  EXPECT_EQ(updateWords(app.updateNote), "the download is damaged (its SHA-256 does not match)");
   EXPECT_EQ(readFile(release.dir / "launcher.txt"), "launcher 0.1.6\n");
 }
 
@@ -162,7 +163,8 @@ TEST(UpdateFlow, MissingChecksumNeverAsksForTheArchive) {
     app.startUpdate("v0.1.9", "0.1.9");
     runUpdate(app);
     EXPECT_EQ(app.updateStage, UpdateStageFailed);
-    EXPECT_EQ(app.updateMessage, french ? "Le téléchargement a échoué : HTTP 404." : "The download failed: HTTP 404.");
+    EXPECT_EQ(updateWords(app.updateNote),
+              french ? "Le téléchargement a échoué : HTTP 404." : "The download failed: HTTP 404.");
     std::vector<std::string> asked = requestsSince(server, mark);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], "/download/v0.1.9/" + releaseAssetName("0.1.9") + ".sha256");
@@ -185,7 +187,7 @@ TEST(UpdateFlow, StopDuringTheArchiveLeavesNothing) {
   app.cancelUpdate.store(true);
   runUpdate(app);
   EXPECT_EQ(app.updateStage, UpdateStageIdle);
-  EXPECT_EQ(app.updateMessage, "The download failed: stopped.");
+  EXPECT_EQ(updateWords(app.updateNote), "The download failed: stopped.");
   EXPECT_FALSE(fs::exists(release.dir / "update" / releaseAssetName("0.2.1")));
 }
 
@@ -196,7 +198,7 @@ TEST(UpdateFlow, UnsignedOrAlteredReleasesAreRefused) {
   struct Case {
     const char* version;
     void (*spoil)(const std::string& zip);
-    const char* message;  // beginning of updateMessage
+    const char* message;  // beginning of the update's words
   };
   const Case cases[] = {
       {"0.3.1",
@@ -222,7 +224,7 @@ TEST(UpdateFlow, UnsignedOrAlteredReleasesAreRefused) {
     app.startUpdate(std::string("v") + c.version, c.version);
     runUpdate(app);
     EXPECT_EQ(app.updateStage, UpdateStageFailed) << c.version;
-    EXPECT_EQ(app.updateMessage.rfind(c.message, 0), 0u) << app.updateMessage;
+    EXPECT_EQ(updateWords(app.updateNote).rfind(c.message, 0), 0u) << updateWords(app.updateNote);
     EXPECT_FALSE(fs::exists(release.dir / "update")) << c.version;
     EXPECT_EQ(readFile(release.dir / "launcher.txt"), "launcher 0.1.6\n");
   }
@@ -255,7 +257,7 @@ TEST(UpdateFlow, ScriptOutcomes) {
     app.startUpdate("v0.1.7", "0.1.7");
     runUpdate(app);
     EXPECT_EQ(app.updateStage, c.stage) << c.name;
-    EXPECT_EQ(app.updateMessage, c.message) << c.name;
+    EXPECT_EQ(updateWords(app.updateNote), c.message) << c.name;
   }
 }
 
@@ -269,8 +271,8 @@ TEST(UpdateFlow, InterpreterThatCannotStart) {
   app.startUpdate("v0.1.7", "0.1.7");
   runUpdate(app);
   EXPECT_EQ(app.updateStage, UpdateStageFailed);
-  EXPECT_EQ(app.updateMessage.rfind("The update could not start: ", 0), 0u) << app.updateMessage;
-  EXPECT_GT(app.updateMessage.size(), 28u);
+  EXPECT_EQ(updateWords(app.updateNote).rfind("The update could not start: ", 0), 0u) << updateWords(app.updateNote);
+  EXPECT_GT(updateWords(app.updateNote).size(), 28u);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // script's command line and output lines.
 #include <gtest/gtest.h>
 
+#include "ui/words.h"
+#include "ui_harness.h"
 #include "update/update_check.h"
 #include "update/update_install.h"
 
@@ -45,11 +47,25 @@ TEST(UpdateTag, ScanTable) {
 }
 
 TEST(UpdateTag, FailureTexts) {
-  EXPECT_EQ(checkErrorText(true, 404, ""), "no release published yet");
-  EXPECT_EQ(checkErrorText(true, 200, ""), "HTTP 200");
-  EXPECT_EQ(checkErrorText(true, 500, ""), "HTTP 500");
-  EXPECT_EQ(checkErrorText(false, 0, "bad URL"), "bad URL");
-  EXPECT_EQ(checkErrorText(false, 404, "response too large"), "response too large");
+  UiGlobalsGuard globals;
+  struct Case {
+    bool transferOk;
+    int status;
+    const char *transferError, *english, *french;
+  } cases[] = {
+      {true, 404, "", "no release published yet", "aucune version publiée pour l'instant"},
+      {true, 200, "", "HTTP 200", "HTTP 200"},
+      {true, 500, "", "HTTP 500", "HTTP 500"},
+      {false, 0, "bad URL", "bad URL", "bad URL"},  // the transfer's own words
+      {false, 404, "response too large", "response too large", "response too large"},
+  };
+  for (const Case& c : cases)
+    for (bool french : {false, true}) {
+      uiFrench = french;
+      EXPECT_EQ(checkFailureWords(classifyCheckFailure(c.transferOk, c.status), c.status, c.transferError),
+                french ? c.french : c.english)
+          << c.status;
+    }
 }
 
 TEST(UpdateInstall, ScriptCommandLine) {

@@ -19,10 +19,16 @@
 #include "settings/video_settings.h"
 #include "ui/disc_picker.h"
 #include "update/update_check.h"
+#include "update/update_install.h"
 
 enum PlayStage { Incomplete = 0, NoDisc = 1, Ready = 2, Preparing = 3, Failed = 4 };
-// What the status line under the Play button reports; the interface picks its colour.
-enum class StatusKind { Ready, Stopped, Failed };
+// What the status line under the Play button reports: kept as what happened
+// and put into words where it is drawn (ui/words.h), which also picks its colour.
+enum class StatusKind { None, Ready, Stopped };
+struct StatusNote {
+  StatusKind kind = StatusKind::None;
+  double seconds = 0;  // Ready: how long preparing took, all its runs together
+};
 enum UpdateStage { UpdateStageIdle = 0, Downloading = 1, Installing = 2, Restarting = 3, UpdateStageFailed = 4 };
 
 // The default release-service addresses; both can be replaced on the command line.
@@ -48,7 +54,9 @@ struct App {
 
   plat::ChildProcess discCheck;
   bool discChecking = false;
-  std::string discCheckImage, discCheckReason, discCheckOutput;
+  std::string discCheckImage;
+  DiscRejection discRejection = DiscRejection::None;  // why the last image was not accepted
+  std::string discCheckOutput;  // the script's own words for it, or the system's when it could not start
   int discCheckTab = 0;  // the tab the check was started from, where its outcome is shown
   // Answers "Select your disc image…" instead of the system's file dialog, which
   // a headless test cannot answer; empty means the dialog.
@@ -63,8 +71,7 @@ struct App {
   BuildProgress progress;
   bool building = false;
   bool stopRequested = false;
-  std::string statusText;
-  StatusKind statusKind = StatusKind::Ready;
+  StatusNote status;
 
   plat::ChildProcess game;
   bool gameRunning = false;
@@ -78,7 +85,10 @@ struct App {
   std::shared_ptr<UpdateCheck> updateCheck = std::make_shared<UpdateCheck>();
   std::string updateUrl = defaultUpdateUrl;
   int updateStage = UpdateStageIdle;
-  std::string updateVersion, updateMessage, updateStep;
+  std::string updateVersion, updateStep;
+  // Why the update failed or was refused. While the script runs, its detail
+  // collects the script's last "error " words.
+  UpdateNote updateNote;
   std::string downloadPrefix = defaultDownloadPrefix;
   std::vector<std::string> restartArgs;
   // The launcher's own executable, noted at start: the update moves the

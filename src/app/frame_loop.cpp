@@ -55,7 +55,7 @@ size_t pictureDigest(App& app) {
   d.add(app.missingItem);
   d.add(app.discChecking);
   d.add(app.discCheckImage);
-  d.add(app.discCheckReason);
+  d.add(int(app.discRejection));
   d.add(app.discCheckOutput);
   d.add(app.building);
   d.add(app.stopRequested);
@@ -65,9 +65,11 @@ size_t pictureDigest(App& app) {
   }
   d.add(app.progress.failedStep);
   d.add(app.progress.errorMessage);
+  d.add(int(app.progress.failure));
+  d.add(app.progress.exitCode);
   d.add(app.progress.resultSeen);
-  d.add(app.statusText);
-  d.add(int(app.statusKind));
+  d.add(int(app.status.kind));
+  d.add(app.status.seconds);
   d.add(app.gameRunning);
   d.add(app.launcherHidden);
   d.add(app.crashReport);
@@ -75,7 +77,10 @@ size_t pictureDigest(App& app) {
   d.add(app.gameStartError);
   d.add(app.updateStage);
   d.add(app.updateVersion);
-  d.add(app.updateMessage);
+  d.add(int(app.updateNote.kind));
+  d.add(app.updateNote.version);
+  d.add(app.updateNote.detail);
+  d.add(app.updateNote.code);
   d.add(app.updateStep);
   d.add(app.updateBytesDone.load());
   d.add(app.updateBytesTotal.load());
@@ -83,6 +88,8 @@ size_t pictureDigest(App& app) {
     std::lock_guard<std::mutex> lock(app.updateCheck->mutex);
     d.add(app.updateCheck->state);
     d.add(app.updateCheck->latestVersion);
+    d.add(int(app.updateCheck->failure));
+    d.add(app.updateCheck->httpStatus);
     d.add(app.updateCheck->error);
   }
   d.add(app.releaseCommit);

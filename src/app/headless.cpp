@@ -13,6 +13,7 @@
 
 #include "app/app.h"
 #include "app/desktop_entry.h"
+#include "app/json_line.h"
 #include "app/options.h"
 #include "game/game_run.h"
 #include "plat/console.h"
@@ -25,6 +26,7 @@
 #include "prepare/duration.h"
 #include "prepare/progress.h"
 #include "ui/views.h"
+#include "ui/words.h"
 #include "update/release_signature.h"
 #include "update/version.h"
 
@@ -34,55 +36,7 @@ namespace {
 constexpr int kPollMs = 50;
 constexpr double kProgressInterval = 0.25;
 
-std::string formatNumber(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
-
-// One JSON object, built field by field in the order given.
-struct Json {
-  std::string text;
-
-  Json& key(const char* name) {
-    text += text.empty() ? "{" : ",";
-    text += jsonString(name) + ":";
-    return *this;
-  }
-  Json& str(const char* name, const std::string& value) {
-    key(name).text += jsonString(value);
-    return *this;
-  }
-  Json& strOrNull(const char* name, const std::string& value) {
-    key(name).text += value.empty() ? "null" : jsonString(value);
-    return *this;
-  }
-  Json& integer(const char* name, long long value) {
-    key(name).text += std::to_string(value);
-    return *this;
-  }
-  Json& number(const char* name, double value, int decimals = 1) {
-    key(name).text += formatNumber(value, decimals);
-    return *this;
-  }
-  Json& boolean(const char* name, bool value) {
-    key(name).text += value ? "true" : "false";
-    return *this;
-  }
-  Json& null(const char* name) {
-    key(name).text += "null";
-    return *this;
-  }
-  Json& strings(const char* name, const std::vector<std::string>& values) {
-    key(name).text += "[";
-    for (size_t i = 0; i < values.size(); i++) text += (i ? "," : "") + jsonString(values[i]);
-    text += "]";
-    return *this;
-  }
-  std::string line() const { return text + "}\n"; }
-};
-
-Json event(const char* name) { return Json().str("event", name); }
+JsonLine event(const char* name) { return JsonLine().field("event", name); }
 
 // Where everything the commands say goes. With --json only JSON objects reach
 // standard output; otherwise plain lines, and on a terminal one progress line
@@ -106,7 +60,7 @@ struct Out {
     clearLive();
     plat::writeText(stdout, text + "\n");
   }
-  void emit(const Json& object) { plat::writeText(stdout, object.line()); }
+  void emit(const JsonLine& object) { object.write(stdout); }
   void progress(const std::string& text) {
     const size_t w = width(text);
     std::string padded = "\r" + text;
@@ -119,9 +73,9 @@ struct Out {
   void error(const char* code, const std::string& message, const char* extraKey = nullptr,
              const std::string& extraValue = {}) {
     if (json) {
-      Json j = event("error");
-      j.str("error", code).str("message", message);
-      if (extraKey) j.str(extraKey, extraValue);
+      JsonLine j = event("error");
+      j.field("error", code).field("message", message);
+      if (extraKey) j.field(extraKey, extraValue);
       emit(j);
     } else {
       clearLive();
@@ -153,10 +107,14 @@ const char* stepStateName(StepState state) {
 
 const char* rejectionCode(DiscRejection kind) {
   switch (kind) {
+    case DiscRejection::CouldNotCheck:
+      return "could-not-check";
     case DiscRejection::AnotherGame: return "another-game";
     case DiscRejection::Modified: return "modified";
     case DiscRejection::Missing: return "missing";
-    case DiscRejection::NotAnImage: break;
+    case DiscRejection::NotAnImage:
+    case DiscRejection::None:
+      break;
   }
   return "not-an-image";
 }
@@ -186,7 +144,6 @@ struct Command {
     const std::string path = absolutePath(image);
     if (!out.json) out.line(trs("Checking the disc… ", "Vérification du disque… ") + path);
     app.startDiscCheck(path);
-    const bool couldNotCheck = !app.discChecking && !app.discCheckReason.empty();
     while (app.discChecking) {
       if (plat::stopRequested()) {
         plat::stopProcess(app.discCheck);
@@ -196,15 +153,15 @@ struct Command {
       sleepPoll();
       app.pollDiscCheck();
     }
-    const bool accepted = app.discCheckReason.empty();
-    const std::string message =
-        accepted ? trs("The disc image is accepted.", "L'image disque est acceptée.") : app.discCheckReason;
+    const bool accepted = app.discRejection == DiscRejection::None;
+    const std::string message = accepted ? trs("The disc image is accepted.", "L'image disque est acceptée.")
+                                         : rejectionWords(app.discRejection);
     if (out.json) {
-      Json j = event("verify");
-      j.str("image", path).boolean("accepted", accepted);
+      JsonLine j = event("verify");
+      j.field("image", path).field("accepted", accepted);
       if (accepted) j.null("reason");
-      else j.str("reason", couldNotCheck ? "could-not-check" : rejectionCode(classifyDiscRejection(app.discCheckOutput)));
-      out.emit(j.str("message", message).str("detail", app.discCheckOutput));
+      else j.field("reason", rejectionCode(app.discRejection));
+      out.emit(j.field("message", message).field("detail", app.discCheckOutput));
     } else {
       out.line(message);
       if (!app.discCheckOutput.empty()) out.line("  " + app.discCheckOutput);
@@ -217,9 +174,9 @@ struct Command {
   void reportStep(size_t i, StepState state, double seconds) {
     const BuildStep& step = app.progress.steps[i];
     if (out.json) {
-      Json j = event("step");
-      j.str("step", step.key).str("state", stepStateName(state));
-      if (state == StepState::Done) j.number("seconds", seconds);
+      JsonLine j = event("step");
+      j.field("step", step.key).field("state", stepStateName(state));
+      if (state == StepState::Done) j.field("seconds", seconds);
       else j.null("seconds");
       out.emit(j);
       return;
@@ -263,11 +220,11 @@ struct Command {
     lastProgressKey = key;
     lastProgressAt = now;
     if (out.json) {
-      Json j = event("progress");
-      j.integer("percent", percent).number("elapsed", elapsed, 2);
-      if (left >= 0) j.number("secondsLeft", left);
+      JsonLine j = event("progress");
+      j.field("percent", percent).field("elapsed", elapsed, 2);
+      if (left >= 0) j.field("secondsLeft", left);
       else j.null("secondsLeft");
-      out.emit(j.strOrNull("step", step));
+      out.emit(j.fieldOrNull("step", step));
       return;
     }
     std::string text = std::to_string(percent) + " %  ·  " + trs("Elapsed ", "Écoulé ") + formatDuration(elapsed);
@@ -291,14 +248,14 @@ struct Command {
     }
     const double seconds = ready ? app.settings.lastBuildSeconds : app.settings.pendingBuildSeconds;
     const char* name = ready ? "ready" : wasStopped ? "stopped" : "failed";
-    const std::string message = ready || wasStopped ? app.statusText : app.progress.errorMessage;
+    const std::string message = ready || wasStopped ? statusWords(app.status) : buildFailureWords(app.progress);
     if (out.json) {
-      Json j = event("result");
-      j.str("result", name).number("seconds", seconds);
+      JsonLine j = event("result");
+      j.field("result", name).field("seconds", seconds);
       if (ready || wasStopped) j.null("failedStep");
-      else j.str("failedStep", app.progress.failedStep);
-      j.str("message", message);
-      if (!ready && !wasStopped) j.str("report", app.buildErrorReport());
+      else j.field("failedStep", app.progress.failedStep);
+      j.field("message", message);
+      if (!ready && !wasStopped) j.field("report", app.buildErrorReport());
       out.emit(j);
     } else if (ready || wasStopped) {
       out.line(message);
@@ -306,7 +263,7 @@ struct Command {
       out.line(trs("Preparing stopped", "La préparation s'est arrêtée"));
       out.line(trs("At: ", "Étape : ") + stepLabel(app.progress.failedStep));
       out.line(message);
-      out.line(stoppedAdvice(app.progress.failedStep, app.progress.errorMessage));
+      out.line(stoppedAdvice(app.progress.failedStep, message));
       out.line(trs("Log: ", "Journal : ") + app.failedStepLog());
       out.line("");
       out.line(trs("Details to send to us:", "Détails à nous envoyer :"));
@@ -381,8 +338,7 @@ struct Command {
                                             std::string(" ") + app.gameStartError);
       return kExitFailed;
     }
-    if (out.json)
-      out.emit(event("game").str("state", "started").null("exitCode").null("crashReport"));
+    if (out.json) out.emit(event("game").field("state", "started").null("exitCode").null("crashReport"));
     else
       out.line(trs("The game is running; the launcher waits for it to end.",
                     "Le jeu est lancé ; le lanceur attend qu'il se termine."));
@@ -398,9 +354,9 @@ struct Command {
     const bool clean = app.crashReport.empty() && !app.crashedWithoutReport;
     if (out.json) {
       out.emit(event("game")
-                   .str("state", "exited")
-                   .integer("exitCode", app.gameExitCode)
-                   .strOrNull("crashReport", app.crashReport));
+                   .field("state", "exited")
+                   .field("exitCode", app.gameExitCode)
+                   .fieldOrNull("crashReport", app.crashReport));
     } else if (clean) {
       out.line(trs("The game ended normally.", "Le jeu s'est terminé normalement."));
     } else {
@@ -421,7 +377,7 @@ struct Command {
       return missing ? kExitUsage : kExitFailed;
     }
     if (out.json) {
-      out.emit(event("desktopEntry").str("entry", done.entryPath).strings("icons", done.iconPaths));
+      out.emit(event("desktopEntry").field("entry", done.entryPath).field("icons", done.iconPaths));
     } else {
       out.line(trs("Menu entry installed: ", "Entrée de menu installée : ") + done.entryPath);
       out.line(trs("Icons: ", "Icônes : ") + std::to_string(done.iconPaths.size()));
@@ -438,27 +394,27 @@ struct Command {
     const bool rebuild = needsRebuild(app);
     const bool discThere = !app.settings.disc.empty() && plat::pathExists(app.settings.disc);
     if (out.json) {
-      Json j = event("status");
-      j.str("launcherVersion", launcherVersion)
-          .str("releaseDir", app.releaseDir)
-          .strOrNull("sourceVersion", app.releaseVersion)
-          .str("sourceCommit", app.releaseCommit)
-          .strOrNull("missingItem", app.missingItem)
-          .str("userDir", app.userDir)
-          .boolean("portable", app.portable)
-          .boolean("userDirWritable", app.userDirWritable)
-          .strOrNull("disc", app.settings.disc)
-          .boolean("discAccepted", !app.settings.disc.empty())
-          .boolean("discFound", discThere)
-          .boolean("prepared", prepared)
-          .strOrNull("builtFromCommit", app.builtFromCommit)
-          .boolean("needsRebuild", rebuild)
-          .boolean("buildPending", app.settings.buildPending)
-          .number("pendingSeconds", app.settings.pendingBuildSeconds)
-          .boolean("signaturesChecked", signaturesChecked());
-      if (app.settings.built) j.number("lastBuildSeconds", app.settings.lastBuildSeconds);
+      JsonLine j = event("status");
+      j.field("launcherVersion", launcherVersion)
+          .field("releaseDir", app.releaseDir)
+          .fieldOrNull("sourceVersion", app.releaseVersion)
+          .field("sourceCommit", app.releaseCommit)
+          .fieldOrNull("missingItem", app.missingItem)
+          .field("userDir", app.userDir)
+          .field("portable", app.portable)
+          .field("userDirWritable", app.userDirWritable)
+          .fieldOrNull("disc", app.settings.disc)
+          .field("discAccepted", !app.settings.disc.empty())
+          .field("discFound", discThere)
+          .field("prepared", prepared)
+          .fieldOrNull("builtFromCommit", app.builtFromCommit)
+          .field("needsRebuild", rebuild)
+          .field("buildPending", app.settings.buildPending)
+          .field("pendingSeconds", app.settings.pendingBuildSeconds)
+          .field("signaturesChecked", signaturesChecked());
+      if (app.settings.built) j.field("lastBuildSeconds", app.settings.lastBuildSeconds);
       else j.null("lastBuildSeconds");
-      out.emit(j.strings("crashReports", reports));
+      out.emit(j.field("crashReports", reports));
       return kExitOk;
     }
     const std::string colon = trs(": ", " : ");
@@ -498,53 +454,6 @@ struct Command {
 
 }  // namespace
 
-std::string jsonString(const std::string& utf8) {
-  std::string out = "\"";
-  const size_t n = utf8.size();
-  for (size_t i = 0; i < n;) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-          if (c < 0x20 || c == 0x7F) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-          } else {
-            out += char(c);
-          }
-      }
-      i++;
-      continue;
-    }
-    // A well-formed sequence is copied; anything else (a stray continuation,
-    // an overlong form, a surrogate, a cut-off end) is replaced byte by byte.
-    size_t len = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    bool ok = len > 0 && i + len <= n;
-    for (size_t k = 1; ok && k < len; k++) ok = (static_cast<unsigned char>(utf8[i + k]) & 0xC0) == 0x80;
-    if (ok && len >= 3) {
-      const unsigned char d = static_cast<unsigned char>(utf8[i + 1]);
-      if (c == 0xE0 && d < 0xA0) ok = false;  // overlong
-      if (c == 0xED && d >= 0xA0) ok = false;  // surrogate
-      if (c == 0xF0 && d < 0x90) ok = false;  // overlong
-      if (c == 0xF4 && d >= 0x90) ok = false;  // beyond U+10FFFF
-    }
-    if (ok) {
-      out.append(utf8, i, len);
-      i += len;
-    } else {
-      out += "\xEF\xBF\xBD";
-      i++;
-    }
-  }
-  return out + "\"";
-}
-
 bool parseVideoSize(const std::string& text, int& width, int& height) {
   const size_t x = text.find('x');
   if (x == std::string::npos || x == 0 || x + 1 >= text.size() || x > 5 || text.size() - x - 1 > 5) return false;
@@ -573,58 +482,10 @@ std::string headlessUsageError(const Options& o) {
   return {};
 }
 
-std::string helpText() {
-  return "Veyra Launcher " + std::string(launcherVersion) +
-         "\n"
-         "Usage: veyra-launcher [options]\n"
-         "Without a command the launcher opens its window.\n"
-         "\n"
-         "Commands without a window (add --json for one JSON object per line):\n"
-         "  --verify IMAGE         check a disc image and record it when accepted\n"
-         "  --prepare              prepare the game from the recorded disc, resuming a stopped run\n"
-         "  --disc IMAGE           with --prepare: check this image first and prepare from it\n"
-         "  --play                 start the prepared game and wait for it to end\n"
-         "  --video-mode MODE      with --play: windowed, fullscreen or borderless (saved in video.ini)\n"
-         "  --video-size WxH       with --play: the game's window size, e.g. 1280x720 (saved in video.ini)\n"
-         "  --status               what the launcher knows: release, disc, game, crash reports\n"
-         "  --install-desktop-entry  add this launcher to the desktop's application menu (Linux):\n"
-         "                         the entry and icons go to $XDG_DATA_HOME or ~/.local/share\n"
-         "  --json                 machine-readable output\n"
-         "  --help                 this list\n"
-         "Exit codes: 0 done, 1 disc rejected / build failed / game crashed, 2 bad usage or\n"
-         "missing release files, 130 stopped (Ctrl+C, SIGTERM, SIGHUP, console closed).\n"
-         "\n"
-         "Text mode:\n"
-         "  --version              print the version and source commit\n"
-         "  --self-check FILE      also check the release folder and the disc check with a\n"
-         "                         file that is not a disc image\n"
-         "  --report FILE          write the text-mode report to FILE\n"
-         "\n"
-         "Window:\n"
-         "  --release FOLDER       the release folder (default: the launcher's folder; all modes)\n"
-         "  --ui-scale N           interface scale; 0 or less means automatic\n"
-         "  --update-url URL       where to ask for the latest release\n"
-         "  --download-prefix URL  where release files are downloaded from\n"
-         "  --update-now           install a newer release as soon as one is found\n"
-         "  --updated-to VERSION   set by the launcher on the restart after an update: a launcher\n"
-         "                         still older than VERSION does not try it again\n"
-         "\n"
-         "Self-test (drives the window through a scripted run):\n"
-         "  --selftest IMAGE       check and prepare this disc image\n"
-         "  --shots FOLDER         folder for screenshots and selftest.log\n"
-         "  --wrong IMAGE          an image for the wrong-disc steps\n"
-         "  --error-demo           add the vanishing-disc steps\n"
-         "  --cancel               stop the build at its compile step and resume it\n"
-         "  --screens              the screenshot tour instead of the full run\n"
-         "  --gamepad              press every button with a virtual gamepad instead\n"
-         "  --play-seconds N       how long the game runs in the play step (default 40)\n"
-         "  --crash-seconds N      above 0: add the crash steps, the game crashing after N s\n";
-}
-
 int runHeadless(const Options& options) {
   plat::attachConsole();
   if (options.help) {
-    plat::writeText(stdout, helpText());
+    plat::writeText(stdout, helpText(helpPlatform()));
     return kExitOk;
   }
   Out out;

@@ -1,7 +1,10 @@
-// Command-line parsing for the three run modes.
+// Command-line parsing for the three run modes, and the --help that lists
+// the options.
 #include "app/options.h"
 
+#include "plat/console.h"
 #include "plat/text.h"
+#include "update/version.h"
 
 Options parseOptions(const std::vector<std::string>& args) {
   Options o;
@@ -50,4 +53,66 @@ Options parseOptions(const std::vector<std::string>& args) {
     else if (a == "--help") o.help = true;
   }
   return o;
+}
+
+HelpPlatform helpPlatform() { return {plat::desktopMenuEntries(), plat::shellSkipsWaiting()}; }
+
+std::string helpText(const HelpPlatform& platform) {
+  std::string text = "Veyra Launcher " + std::string(launcherVersion) +
+                     "\n"
+                     "Usage: veyra-launcher [options]\n"
+                     "Without a command the launcher opens its window.\n";
+  if (platform.windowedProgram)
+    text +=
+        "The launcher is a windowed program: cmd does not wait for it, and its output\n"
+        "would come after the prompt. In cmd, start it with start /wait:\n"
+        "  start /wait veyra-launcher.exe --status\n";
+  text +=
+      "\n"
+      "Commands without a window (add --json for one JSON object per line):\n"
+      "  --verify IMAGE         check a disc image and record it when accepted\n"
+      "  --prepare              prepare the game from the recorded disc, resuming a stopped run\n"
+      "  --disc IMAGE           with --prepare: check this image first and prepare from it\n"
+      "  --play                 start the prepared game and wait for it to end\n"
+      "  --video-mode MODE      with --play: windowed, fullscreen or borderless (saved in video.ini)\n"
+      "  --video-size WxH       with --play: the game's window size, e.g. 1280x720 (saved in video.ini)\n"
+      "  --status               what the launcher knows: release, disc, game, crash reports\n";
+  if (platform.desktopEntry)
+    text +=
+        "  --install-desktop-entry  add this launcher to the desktop's application menu:\n"
+        "                         the entry and icons go to $XDG_DATA_HOME or ~/.local/share\n";
+  text +=
+      "  --json                 machine-readable output\n"
+      "  --help                 this list\n"
+      "Exit codes: 0 done, 1 disc rejected / build failed / game crashed, 2 bad usage or\n";
+  text += platform.windowedProgram ? "missing release files, 130 stopped (Ctrl+C, Ctrl+Break, console closed).\n"
+                                   : "missing release files, 130 stopped (Ctrl+C, SIGTERM, SIGHUP).\n";
+  text +=
+      "\n"
+      "Text mode:\n"
+      "  --version              print the version and source commit\n"
+      "  --self-check FILE      also check the release folder and the disc check with a\n"
+      "                         file that is not a disc image\n"
+      "  --report FILE          write the text-mode report to FILE\n"
+      "\n"
+      "Window:\n"
+      "  --release FOLDER       the release folder (default: the launcher's folder; all modes)\n"
+      "  --ui-scale N           interface scale; 0 or less means automatic\n"
+      "  --update-url URL       where to ask for the latest release\n"
+      "  --download-prefix URL  where release files are downloaded from\n"
+      "  --update-now           install a newer release as soon as one is found\n"
+      "  --updated-to VERSION   set by the launcher on the restart after an update: a launcher\n"
+      "                         still older than VERSION does not try it again\n"
+      "\n"
+      "Self-test (drives the window through a scripted run):\n"
+      "  --selftest IMAGE       check and prepare this disc image\n"
+      "  --shots FOLDER         folder for screenshots and selftest.log\n"
+      "  --wrong IMAGE          an image for the wrong-disc steps\n"
+      "  --error-demo           add the vanishing-disc steps\n"
+      "  --cancel               stop the build at its compile step and resume it\n"
+      "  --screens              the screenshot tour instead of the full run\n"
+      "  --gamepad              press every button with a virtual gamepad instead\n"
+      "  --play-seconds N       how long the game runs in the play step (default 40)\n"
+      "  --crash-seconds N      above 0: add the crash steps, the game crashing after N s\n";
+  return text;
 }

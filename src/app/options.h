@@ -50,3 +50,13 @@ struct Options {
 };
 
 Options parseOptions(const std::vector<std::string>& args);
+
+// What --help says depends on the platform it runs on.
+struct HelpPlatform {
+  bool desktopEntry = false;     // the desktop's menu takes the launcher's entry: --install-desktop-entry
+  bool windowedProgram = false;  // the shell does not wait for a windowed program: say how to wait
+};
+// The platform this launcher runs on.
+HelpPlatform helpPlatform();
+// Every option of the launcher on this platform, one per line.
+std::string helpText(const HelpPlatform& platform);

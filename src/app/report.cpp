@@ -11,6 +11,7 @@
 #include "app/options.h"
 #include "plat/process.h"
 #include "plat/text.h"
+#include "ui/words.h"
 #include "update/version.h"
 
 double selfCheckDiscTimeout = 120;
@@ -25,8 +26,7 @@ namespace {
 bool selfCheck(const std::string& releaseDir, const std::string& discFile, std::string& report) {
   auto app = std::make_unique<App>();
   app->resolveLayout(releaseDir);
-  // The report is English whatever the user's language; the disc check's
-  // reason is chosen in the language in force when its result is read.
+  // The report is English whatever the user's language.
   const bool french = uiFrench;
   uiFrench = false;
   bool ok = true;
@@ -61,7 +61,8 @@ bool selfCheck(const std::string& releaseDir, const std::string& discFile, std::
       std::snprintf(seconds, sizeof seconds, "%g", selfCheckDiscTimeout);
       fail(std::string("the disc check did not finish in ") + seconds + " s");
     } else {
-      line("disc check: " + (app->discCheckReason.empty() ? std::string("accepted") : app->discCheckReason) +
+      line("disc check: " +
+           (app->discRejection == DiscRejection::None ? std::string("accepted") : rejectionWords(app->discRejection)) +
            " / " + app->discCheckOutput);
       if (app->discCheckOutput.find("not an ISO9660 disc image") == std::string::npos)
         fail("expected veyra_build's \"not an ISO9660 disc image\"");

@@ -22,7 +22,7 @@ void App::launchGame() {
   crashReport.clear();
   gameStartError.clear();
   crashedWithoutReport = false;
-  statusText.clear();
+  status = {};
   std::string error;
   // The game finds the user folder by the environment's rules alone; in
   // portable mode it is told, so its saves stay on the stick too. RA2V_USER_DIR

@@ -38,4 +38,12 @@ void clearStopRequest();
 // for this before letting the process be ended.
 void stopHandled();
 
+// Whether an interactive shell returns to its prompt without waiting for the
+// launcher, a windowed program (Windows' cmd): the caller must wait for it
+// to see its output. POSIX shells wait for every program.
+bool shellSkipsWaiting();
+// Whether the desktop's application menu takes an entry the launcher installs
+// itself (--install-desktop-entry, a freedesktop.org menu entry): Linux only.
+bool desktopMenuEntries();
+
 }  // namespace plat

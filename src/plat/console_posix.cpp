@@ -41,4 +41,8 @@ void clearStopRequest() { stopFlag = 0; }
 
 void stopHandled() {}
 
+bool shellSkipsWaiting() { return false; }
+
+bool desktopMenuEntries() { return true; }
+
 }  // namespace plat

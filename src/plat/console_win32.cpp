@@ -90,4 +90,8 @@ void stopHandled() {
   if (handledEvent) SetEvent(handledEvent);
 }
 
+bool shellSkipsWaiting() { return true; }
+
+bool desktopMenuEntries() { return false; }
+
 }  // namespace plat

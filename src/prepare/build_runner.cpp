@@ -6,7 +6,6 @@
 #include "app/app.h"
 #include "plat/text.h"
 #include "prepare/base_args.h"
-#include "prepare/duration.h"
 
 std::vector<std::string> buildScriptBaseArgs(const App& app) { return {"-I", "-X", "utf8", app.buildScript}; }
 
@@ -29,12 +28,12 @@ void App::startBuild() {
   stopRequested = false;
   timeBanked = false;
   if (!settings.buildPending) settings.pendingBuildSeconds = 0;
-  statusText.clear();
+  status = {};
 
   std::string error;
   if (plat::startProcess(build, pythonExe, args, sourceDir, true, error, isProgressLine)) {
     building = true;
-    discCheckReason.clear();  // an older rejection says nothing about this run
+    discRejection = DiscRejection::None;  // an older rejection says nothing about this run
     discCheckOutput.clear();
     settings.buildPending = true;
     saveSettings();
@@ -42,7 +41,8 @@ void App::startBuild() {
     currentTab = 0;
   } else {
     progress.failedStep = "verify";
-    progress.errorMessage = (uiFrench ? "La préparation n'a pas pu démarrer : " : "The build could not start: ") + error;
+    progress.failure = BuildFailure::CouldNotStart;
+    progress.errorMessage = error;
     stage = Failed;
   }
 }
@@ -67,21 +67,16 @@ void App::pollBuild() {
     saveSettings();
     refreshReleaseInfo();
     stage = Ready;
-    std::string duration = formatDuration(settings.lastBuildSeconds);
-    statusText = (uiFrench ? "Le jeu est prêt. Préparé en " : "The game is ready. Prepared in ") + duration + ".";
-    statusKind = StatusKind::Ready;
+    status = {StatusKind::Ready, settings.lastBuildSeconds};
   } else if (stopRequested) {
     stage = Ready;
-    statusText = uiFrench ? "Arrêté. La préparation reprendra à partir de là."
-                          : "Stopped. Preparing continues from there next time.";
-    statusKind = StatusKind::Stopped;
+    status = {StatusKind::Stopped, 0};
   } else {
     if (progress.errorMessage.empty()) {
       int running = progress.runningStep();
       progress.failedStep = running >= 0 ? progress.steps[running].key : std::string();
-      std::string number = std::to_string(code);
-      progress.errorMessage = uiFrench ? "La préparation s'est arrêtée (code " + number + ")."
-                                       : "The build stopped unexpectedly (exit code " + number + ").";
+      progress.failure = BuildFailure::Exited;
+      progress.exitCode = code;
     }
     stage = Failed;
   }

@@ -1,12 +1,13 @@
 // Checks a disc image with the build script's check mode, records an accepted
-// image and classifies a rejection into a short reason for the user.
+// image and classifies a rejection, which the interface puts into words.
+#include "prepare/disc_check.h"
 #include "app/activity.h"
 #include "app/app.h"
 #include "app/window.h"
 #include "plat/shell.h"
 #include "plat/text.h"
 #include "prepare/base_args.h"
-#include "prepare/disc_check.h"
+#include "ui/views.h"
 
 namespace {
 
@@ -71,22 +72,6 @@ DiscRejection classifyDiscRejection(const std::string& reason) {
   return DiscRejection::NotAnImage;
 }
 
-std::string discRejectionText(const std::string& reason, bool french) {
-  switch (classifyDiscRejection(reason)) {
-    case DiscRejection::AnotherGame:
-      return french ? "Cette image disque est un autre jeu." : "This disc image is another game.";
-    case DiscRejection::Modified:
-      return french
-                 ? "Cette copie diffère du disque américain : modifiée ou abîmée. Refaites une copie de votre disque."
-                 : "This copy differs from the USA disc: modified or damaged. Make a fresh copy of your disc.";
-    case DiscRejection::Missing:
-      return french ? "Ce fichier n'existe plus." : "This file is no longer there.";
-    case DiscRejection::NotAnImage:
-      break;
-  }
-  return french ? "Ce fichier n'est pas une image disque PS2." : "This file is not a PS2 disc image.";
-}
-
 void App::chooseDiscImage() {
   // Asked before the dialog too: a file picked for a check that cannot start would be dropped silently.
   if (!canStart(*this, Activity::DiscCheck)) return;
@@ -103,9 +88,8 @@ void App::chooseDiscImage() {
   std::string error;
   const std::string path =
       plat::openFileDialog(nativeWindowHandle(),
-                           uiFrench ? "Choisir l'image disque de Emberfall" : "Select your Emberfall disc image",
-                           uiFrench ? "Images disque" : "Disc images", uiFrench ? "Tous les fichiers" : "All files",
-                           error);
+                           tr("Select your Emberfall disc image", "Choisir l'image disque de Emberfall"),
+                           tr("Disc images", "Images disque"), tr("All files", "Tous les fichiers"), error);
   // A dialog that could not open is no answer from the player: offer ours.
   if (!error.empty()) openDiscPicker(*this);
   else if (!path.empty()) startDiscCheck(path);
@@ -115,7 +99,7 @@ void App::startDiscCheck(const std::string& imagePath) {
   if (!canStart(*this, Activity::DiscCheck)) return;
   std::vector<std::string> args = buildScriptBaseArgs(*this);
   args.insert(args.end(), {"--check", "--disc", imagePath});
-  discCheckReason.clear();
+  discRejection = DiscRejection::None;
   discCheckOutput.clear();
   discCheckTab = currentTab;
   discCheckVerdict = DiscVerdict();
@@ -124,7 +108,7 @@ void App::startDiscCheck(const std::string& imagePath) {
     discChecking = true;
     discCheckImage = imagePath;
   } else {
-    discCheckReason = uiFrench ? "Le disque n'a pas pu être vérifié." : "The disc could not be checked.";
+    discRejection = DiscRejection::CouldNotCheck;
     discCheckOutput = error;
   }
 }
@@ -143,9 +127,9 @@ void App::pollDiscCheck() {
     saveSettings();
     stage = Ready;
     currentTab = 0;
-    statusText.clear();
+    status = {};
   } else {
     discCheckOutput = verdict.reason;
-    discCheckReason = discRejectionText(verdict.reason, uiFrench);
+    discRejection = classifyDiscRejection(verdict.reason);
   }
 }

@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "plat/text.h"
+#include "ui/words.h"
 #include "update/version.h"
 
 namespace {
@@ -29,7 +30,7 @@ std::string App::buildErrorReport() const {
   std::string out;
   out += std::string("Veyra Launcher ") + launcherVersion + " (" + sourceCommit + ")\n";
   out += "Source: " + releaseVersion + " " + releaseCommit + ", game built from: " + builtFromCommit + "\n";
-  out += "Step: " + progress.failedStep + "\nMessage: " + progress.errorMessage + "\n";
+  out += "Step: " + progress.failedStep + "\nMessage: " + buildFailureWords(progress) + "\n";
   out += "Disc: " + settings.disc + "\nRelease folder: " + releaseDir + "\n\n--- veyra_build output ---\n";
   appendLast(out, progress.outputLines);
 

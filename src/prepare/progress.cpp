@@ -148,6 +148,8 @@ void BuildProgress::reset(double now) {
   }
   failedStep.clear();
   errorMessage.clear();
+  failure = BuildFailure::Script;
+  exitCode = 0;
   outputLines.clear();
   resultSeen = false;
   startTime = now;

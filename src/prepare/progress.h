@@ -28,10 +28,18 @@ extern const StepInfo kStepTable[8];
 // How many of the last output lines a run keeps: all the error report shows.
 constexpr size_t kKeptOutputLines = 60;
 
+// Who said why a build failed: the script, in an ERROR line, or the launcher,
+// which keeps only the facts and words them where they are shown.
+enum class BuildFailure { Script, CouldNotStart, Exited };
+
 struct BuildProgress {
   std::vector<BuildStep> steps;
   std::string failedStep;
+  // The script's own words for the failure, or, when the script could not
+  // start, the system's.
   std::string errorMessage;
+  BuildFailure failure = BuildFailure::Script;
+  int exitCode = 0;                     // Exited: the script ended with this code and no ERROR line
   std::deque<std::string> outputLines;  // the last kKeptOutputLines lines, oldest first
   bool resultSeen = false;
   double startTime = 0;

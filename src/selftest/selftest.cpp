@@ -20,6 +20,7 @@
 #include "plat/process.h"
 #include "plat/text.h"
 #include "ui/views.h"
+#include "ui/words.h"
 
 namespace fs = std::filesystem;
 
@@ -219,7 +220,9 @@ SelftestStep Selftest::discCheckStep(const std::string& name, const std::string&
               return false;
             }
             if (t < 0.2 || app.discChecking) return false;
-            if (logResult) logLine("disc check: %s", app.discCheckReason.empty() ? "ok" : app.discCheckReason);
+            if (logResult)
+              logLine("disc check: %s",
+                      app.discRejection == DiscRejection::None ? "ok" : rejectionWords(app.discRejection));
             return true;
           }};
 }
@@ -236,7 +239,8 @@ SelftestStep Selftest::vanishingDiscStep() {
             }
             if (t < 0.2 || app.discChecking) return false;
             removeFile(p);
-            logLine("disc check: %s", app.discCheckReason.empty() ? "ok" : app.discCheckReason);
+            logLine("disc check: %s",
+                    app.discRejection == DiscRejection::None ? "ok" : rejectionWords(app.discRejection));
             app.startBuild();
             return true;
           }};
@@ -308,8 +312,8 @@ SelftestStep Selftest::buildStep() {
               logLine("  %s", step.key + " " + what);
             }
             logLine("build ended after %s s: %s", fmt("%f", now - buildStart),
-                    app.stage == Ready ? std::string("ready") : "failed: " + app.progress.errorMessage);
-            logLine("notice: %s (launcher.ini last_build_seconds %s)", app.statusText,
+                    app.stage == Ready ? std::string("ready") : "failed: " + buildFailureWords(app.progress));
+            logLine("notice: %s (launcher.ini last_build_seconds %s)", statusWords(app.status),
                     fmt("%f", app.settings.lastBuildSeconds));
             if (errorDemo) return true;
             if (app.stage == Ready && plat::pathExists(app.gameExe) && plat::pathExists(app.gameElf)) return true;
@@ -514,7 +518,7 @@ void Selftest::buildUpdateWatch() {
       state = std::to_string(app.updateCheck->state) + " " + app.updateCheck->latestVersion;
     }
     logLine("update check: state %s", state);
-    logLine("update: stage %s, %s", std::to_string(app.updateStage), app.updateMessage);
+    logLine("update: stage %s, %s", std::to_string(app.updateStage), updateWords(app.updateNote));
     logLine("screens done");
     app.quitNow = true;
   }));
@@ -550,7 +554,10 @@ void Selftest::buildScreens() {
     {
       std::lock_guard lock(app.updateCheck->mutex);
       state = std::to_string(app.updateCheck->state);
-      details = app.updateCheck->latestVersion + " " + app.updateCheck->releasePage + " " + app.updateCheck->error;
+      details = app.updateCheck->latestVersion + " " + app.updateCheck->releasePage + " " +
+                (app.updateCheck->state == UpdateFailed
+                     ? checkFailureWords(app.updateCheck->failure, app.updateCheck->httpStatus, app.updateCheck->error)
+                     : std::string());
     }
     logLine("update check: state %s, %s", state, details);
     logLine("source %s, built from %s", app.releaseCommit, app.builtFromCommit);

@@ -11,6 +11,7 @@
 #include "ui/palette.h"
 #include "ui/style.h"
 #include "ui/views.h"
+#include "ui/words.h"
 #include "update/version.h"
 
 namespace {
@@ -31,7 +32,7 @@ std::string versionLine(App& app) {
     std::lock_guard lock(app.updateCheck->mutex);
     state = app.updateCheck->state;
     latest = app.updateCheck->latestVersion;
-    error = app.updateCheck->error;
+    error = checkFailureWords(app.updateCheck->failure, app.updateCheck->httpStatus, app.updateCheck->error);
     manual = app.updateCheck->manual;
   }
   std::string line = std::string(tr("This is version ", "Version installée : ")) + launcherVersion + ".";

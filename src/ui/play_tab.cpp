@@ -15,6 +15,7 @@
 #include "ui/palette.h"
 #include "ui/style.h"
 #include "ui/views.h"
+#include "ui/words.h"
 #include "update/version.h"
 
 namespace {
@@ -43,15 +44,17 @@ uint32_t statusColour(StatusKind kind) {
   switch (kind) {
     case StatusKind::Ready: return kGreen;
     case StatusKind::Stopped: return kAmber;
-    case StatusKind::Failed: return kRed;
+    case StatusKind::None:
+      break;
   }
   return kText;
 }
 
 void statusLine(const App& app) {
-  if (app.statusText.empty()) return;
+  const std::string text = statusWords(app.status);
+  if (text.empty()) return;
   gap(kP.statusGap);
-  styledText(app.statusText, kP.statusSize, statusColour(app.statusKind), 1);
+  styledText(text, kP.statusSize, statusColour(app.status.kind), 1);
 }
 
 void notBuiltBranch(App& app, float W, bool pending) {
@@ -203,7 +206,7 @@ void updateSection(App& app, float W, bool pending) {
   gap(kP.sectionGap);
   const bool failed = app.updateStage == UpdateStageFailed;
   notice(uiFrench ? "La version " + latest + " est disponible." : "Version " + latest + " is available.",
-         failed ? app.updateMessage
+         failed ? updateWords(app.updateNote)
                 : trs("Update downloads and installs it here, then the launcher restarts and Rebuild prepares the game "
                       "again (only what changed). Your saves and settings stay.",
                       "Mettre à jour la télécharge et l'installe ici, puis le lanceur redémarre et Reconstruire "
@@ -271,7 +274,8 @@ void drawPreparingStoppedView(App& app, float W) {
   gap(kP.stoppedGap);
   styledText(trs("At: ", "Étape : ") + stepLabel(app.progress.failedStep), kP.atSize, kSoftText);
   gap(kP.atGap);
-  notice(stoppedAdvice(app.progress.failedStep, app.progress.errorMessage), app.progress.errorMessage, kRed, W);
+  const std::string failure = buildFailureWords(app.progress);
+  notice(stoppedAdvice(app.progress.failedStep, failure), failure, kRed, W);
   gap(kP.adviceGap);
   const ImVec2 row(0, kP.stoppedRowH * s);
   if (button(tr("Try again###retry", "Réessayer###retry"), row, Primary, canStart(app, Activity::Build), kP.rowFont))
@@ -302,8 +306,8 @@ void discCheckOutcome(App& app, float W) {
   if (app.discChecking)
     styledText(trs("Checking the disc…", "Vérification du disque…") + "  ·  " + fileNameOf(app.discCheckImage),
                kP.checkingSize, kSoftText);
-  if (!app.discCheckReason.empty()) {
+  if (app.discRejection != DiscRejection::None) {
     gap(kP.reasonGap);
-    notice(app.discCheckReason, app.discCheckOutput, kRed, W);
+    notice(rejectionWords(app.discRejection), app.discCheckOutput, kRed, W);
   }
 }

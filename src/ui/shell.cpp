@@ -19,6 +19,7 @@
 #include "ui/ui.h"
 #include "ui/views.h"
 #include "ui/whats_new.h"
+#include "ui/words.h"
 #include "update/version.h"
 
 namespace {
@@ -128,9 +129,9 @@ void welcomePage(App& app, float contentWidth) {
     styledText(fileNameOf(app.discCheckImage), kS.checkingFileSize, kDimText);
     ImGui::EndGroup();
   }
-  if (!app.discCheckReason.empty()) {
+  if (app.discRejection != DiscRejection::None) {
     gap(6);
-    notice(app.discCheckReason, app.discCheckOutput, kRed, contentWidth);
+    notice(rejectionWords(app.discRejection), app.discCheckOutput, kRed, contentWidth);
   }
 }
 

@@ -191,7 +191,11 @@ ItemState invisibleItem(const char* id, ImVec2 size, bool enabled) {
 
 }  // namespace
 
-const char* tr(const char* english, const char* french) { return uiFrench ? french : english; }
+const char* tr(const char* english, const char* french) {
+  if (ImGui::GetCurrentContext())
+    if (auto* t = static_cast<WidgetTrace*>(ImGui::GetIO().UserData)) t->languagePairs.emplace(english, french);
+  return uiFrench ? french : english;
+}
 
 std::string trs(const char* english, const char* french) { return tr(english, french); }
 

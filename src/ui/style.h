@@ -6,7 +6,9 @@
 #include <imgui.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "prepare/progress.h"
@@ -90,6 +92,9 @@ struct WidgetTrace {
     ImVec2 min, max;  // a button's or pill's rectangle
   };
   std::vector<Entry> entries;
+  // Every English and French pair tr() handed out while the trace was
+  // installed, kept across frames: the two languages' tables of texts.
+  std::set<std::pair<std::string, std::string>> languagePairs;
 };
 
 // The button or pill that holds the focus, found by its rectangle in the

@@ -60,26 +60,3 @@ int checkSignedRelease(const std::string& archivePath, const std::string& versio
   detail.clear();
   return RefusalNone;
 }
-
-std::string refusalText(int refusal, const std::string& detail, bool french) {
-  std::string why;
-  switch (refusal) {
-    case RefusalUnreadable:
-    case RefusalMalformed:
-      why = french ? "La signature de cette version n'a pas pu être vérifiée"
-                   : "This release's signature could not be checked";
-      break;
-    case RefusalBadSignature:
-      why = french ? "Cette version n'est pas signée par le projet" : "This release is not signed by the project";
-      break;
-    case RefusalOtherRelease:
-      why = french ? "La signature appartient à une autre version" : "The signature belongs to another release";
-      break;
-    default:
-      why = french ? "Le téléchargement ne correspond pas à la version signée"
-                   : "The download does not match the signed release";
-      break;
-  }
-  return why + " (" + detail + "). " +
-         (french ? "Rien n'a été installé et le fichier a été supprimé." : "Nothing was installed and the file was deleted.");
-}

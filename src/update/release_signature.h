@@ -25,6 +25,3 @@ enum ReleaseRefusal {
 // `detail` with a short English text of what differed.
 int checkSignedRelease(const std::string& archivePath, const std::string& version, const std::string& archiveName,
                        const std::string& publicKeyHex, std::string& detail);
-
-// The player's sentence for a refusal, in English or French.
-std::string refusalText(int refusal, const std::string& detail, bool french);

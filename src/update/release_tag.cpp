@@ -26,9 +26,8 @@ bool findTagName(const std::string& body, std::string& tag) {
   return true;
 }
 
-std::string checkErrorText(bool transferOk, int status, const std::string& transferError) {
-  if (!transferOk) return transferError;
-  if (status == 404) return "no release published yet";
-  return "HTTP " + std::to_string(status);
+CheckFailure classifyCheckFailure(bool transferOk, int status) {
+  if (!transferOk) return CheckFailure::Transfer;
+  if (status == 404) return CheckFailure::NoRelease;
+  return CheckFailure::HttpStatus;
 }
-

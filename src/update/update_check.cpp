@@ -27,7 +27,9 @@ void runUpdateCheck(UpdateCheck& check, const std::string& url) {
     check.state = newer ? UpdateAvailable : UpdateUpToDate;
   } else {
     check.state = UpdateFailed;
-    check.error = checkErrorText(ok, status, error);
+    check.failure = classifyCheckFailure(ok, status);
+    check.httpStatus = status;
+    check.error = ok ? std::string() : error;
   }
 }
 
@@ -48,6 +50,7 @@ void UpdateCheck::start(const std::string& url, bool manualCheck) {
     // The check never ran: it must not stay "Checking" for good.
     std::lock_guard<std::mutex> lock(mutex);
     state = UpdateFailed;
-    error = std::string("the check could not start: ") + e.what();
+    failure = CheckFailure::CouldNotStart;
+    error = e.what();
   }
 }

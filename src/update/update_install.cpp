@@ -78,22 +78,14 @@ void App::startUpdate(const std::string& tag, const std::string& version) {
     updateVersion = version;
     updateStep.clear();
     updateStage = UpdateStageFailed;
-    if (version == unreachedVersion)
-      updateMessage = uiFrench ? "La version " + version + " a été installée, mais le lanceur est resté en version " +
-                                     launcherVersion + " : la mise à jour n'est pas relancée."
-                               : "Version " + version + " was installed, but the launcher is still version " +
-                                     launcherVersion + ": the update is not tried again.";
-    else
-      updateMessage = uiFrench ? "La version " + version + " n'est pas plus récente que ce lanceur (" + launcherVersion +
-                                     ") : rien n'a été installé."
-                               : "Version " + version + " is not newer than this launcher (" + launcherVersion +
-                                     "): nothing was installed.";
+    updateNote = {
+        version == unreachedVersion ? UpdateNoteKind::NotTakenEffect : UpdateNoteKind::NotNewer, version, {}, 0};
     return;
   }
   std::error_code ec;
   fs::create_directories(plat::pathFromUtf8(updateDir(*this)), ec);  // a failure shows in the download
   updateVersion = version;
-  updateMessage.clear();
+  updateNote = {};
   updateStep.clear();
   cancelUpdate.store(false);
   downloadFinished.store(false);
@@ -106,7 +98,7 @@ void App::startUpdate(const std::string& tag, const std::string& version) {
                                archivePath(*this), version, releaseAssetName(version), updateDir(*this));
   } catch (const std::system_error& e) {
     updateStage = UpdateStageFailed;
-    updateMessage = (uiFrench ? "Le téléchargement a échoué : " : "The download failed: ") + std::string(e.what()) + ".";
+    updateNote = {UpdateNoteKind::DownloadFailed, version, e.what(), 0};
   }
 }
 
@@ -125,12 +117,12 @@ void App::pollUpdate() {
     }
     if (ok && refusal != RefusalNone) {
       updateStage = UpdateStageFailed;
-      updateMessage = refusalText(refusal, error, uiFrench);
+      updateNote = {UpdateNoteKind::Refused, updateVersion, error, refusal};
       return;
     }
     if (!ok) {
       updateStage = cancelUpdate.load() ? UpdateStageIdle : UpdateStageFailed;
-      updateMessage = (uiFrench ? "Le téléchargement a échoué : " : "The download failed: ") + error + ".";
+      updateNote = {UpdateNoteKind::DownloadFailed, updateVersion, error, 0};
       return;
     }
     std::string zip = archivePath(*this);
@@ -142,19 +134,18 @@ void App::pollUpdate() {
       updateStage = Installing;
     } else {
       updateStage = UpdateStageFailed;
-      updateMessage =
-          (uiFrench ? "La mise à jour n'a pas pu démarrer : " : "The update could not start: ") + startError;
+      updateNote = {UpdateNoteKind::CouldNotStart, updateVersion, startError, 0};
     }
     return;
   }
   if (updateStage != Installing) return;
 
   for (const std::string& line : plat::takeLines(installer))
-    applyInstallerLine(line, updateStep, updateBytesDone, updateBytesTotal, updateMessage);
+    applyInstallerLine(line, updateStep, updateBytesDone, updateBytesTotal, updateNote.detail);
   if (plat::isRunning(installer)) return;
   plat::waitOutputEnd(installer, installerOutputWaitMs);
   for (const std::string& line : plat::takeLines(installer))
-    applyInstallerLine(line, updateStep, updateBytesDone, updateBytesTotal, updateMessage);
+    applyInstallerLine(line, updateStep, updateBytesDone, updateBytesTotal, updateNote.detail);
   int code = plat::exitCode(installer);
 
   if (code == 0 && updateStep == "done") {
@@ -168,16 +159,15 @@ void App::pollUpdate() {
       quitNow = true;
     } else {
       updateStage = UpdateStageFailed;
-      updateMessage = uiFrench ? "La version " + updateVersion + " est installée : relancez le lanceur. " + startError
-                               : "Version " + updateVersion + " is installed: start the launcher again. " + startError;
+      updateNote = {UpdateNoteKind::RestartFailed, updateVersion, startError, 0};
     }
     return;
   }
   updateStage = UpdateStageFailed;
   removeDownload(archivePath(*this), updateDir(*this));  // the script's own clean-up may not have run
-  if (updateMessage.empty())
-    updateMessage = uiFrench ? "La mise à jour s'est arrêtée (code " + std::to_string(code) + ")."
-                             : "The update stopped (exit code " + std::to_string(code) + ").";
+  // The script's own last words, else the launcher's word for its end.
+  if (updateNote.detail.empty()) updateNote = {UpdateNoteKind::ScriptStopped, updateVersion, {}, code};
+  else updateNote.kind = UpdateNoteKind::ScriptError;
 }
 
 void pollUpdateNow(App& app) {

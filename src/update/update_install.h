@@ -27,6 +27,26 @@ bool isInstallerLine(std::string_view line);
 std::vector<std::string> restartArguments(const std::vector<std::string>& args, const std::string& releaseDir,
                                           const std::string& version);
 
+// What the update has to say, kept as what happened and put into words where
+// it is shown (ui/words.h).
+enum class UpdateNoteKind {
+  None,
+  NotNewer,        // the release offered is not newer than this launcher
+  NotTakenEffect,  // this restart chain installed `version` and the launcher stayed older
+  DownloadFailed,  // detail: the transfer's text
+  Refused,         // code: the ReleaseRefusal; detail: what differed
+  CouldNotStart,   // the update script did not start; detail: the system's text
+  RestartFailed,   // `version` is installed, the new launcher did not start; detail: the system's text
+  ScriptError,     // detail: the script's last "error " words
+  ScriptStopped,   // the script failed without a word; code: its exit code
+};
+struct UpdateNote {
+  UpdateNoteKind kind = UpdateNoteKind::None;
+  std::string version;
+  std::string detail;  // as the system, the transfer or the script gave it
+  int code = 0;
+};
+
 struct App;
 // --update-now: once the release check reports a newer release while no update
 // is under way, starts it and forgets the option. Starts no check of its own.

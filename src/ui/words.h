@@ -1,0 +1,22 @@
+// What happened, put into words. Activities store what they came to as a kind
+// and its facts (a duration, a version, an exit code, the system's or a
+// script's own text); the interface words it each time it is drawn, in the
+// language of that moment, so a switch of language changes every text on the
+// screen at once. One function per family of kinds; each returns empty for
+// "nothing to say".
+#pragma once
+#include <string>
+
+#include "app/app.h"
+
+// The status line under the Play button.
+std::string statusWords(const StatusNote& note);
+// The short reason a disc image was not accepted; the script's own words stay
+// in App::discCheckOutput.
+std::string rejectionWords(DiscRejection rejection);
+// Why the last preparation failed: the script's own words, or the launcher's.
+std::string buildFailureWords(const BuildProgress& progress);
+// Why the release check failed, from its fields copied under its lock.
+std::string checkFailureWords(CheckFailure failure, int httpStatus, const std::string& error);
+// What the update has to say: why it failed or was refused.
+std::string updateWords(const UpdateNote& note);
