@@ -45,13 +45,11 @@ struct PickerFixture : testing::Test {
   ~PickerFixture() override { ImGui::GetIO().UserData = nullptr; }
   void frame() {
     trace.entries.clear();
+    refreshDiskFacts(app);
     ui.frame([&] { drawUi(app); });
   }
   void press(ImGuiKey k) {
-    ui.key(k, true);
-    frame();
-    ui.key(k, false);
-    frame();
+    ui.press(k, [&] { frame(); });
   }
   void openIn(const std::string& lastDisc) {
     app.settings.disc = lastDisc;

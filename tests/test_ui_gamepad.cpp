@@ -80,6 +80,7 @@ struct GamepadSession : testing::Test {
   // One turn of the frame loop, as the launcher runs it.
   void frame() {
     app->uptime += 1.0 / 60;
+    refreshDiskFacts(*app);
     app->pollDiscCheck();
     if (app->building) app->pollBuild();
     app->pollGame();
@@ -95,10 +96,7 @@ struct GamepadSession : testing::Test {
     }, kAnswerSeconds);
   }
   void pad(ImGuiKey k) {
-    ui.key(k, true);
-    frame();
-    ui.key(k, false);
-    frame();
+    ui.press(k, [&] { frame(); });
   }
   std::string focused() const { return focusedText(trace); }
   // Moves the focus with the pad until the item with this text holds it: up

@@ -210,6 +210,7 @@ struct Model {
   // when the model lets it end, so that a seed replays the same way.
   void frame() {
     app->uptime += 1.0 / 60;
+    refreshDiskFacts(*app);
     app->pollDiscCheck();
     if (app->building) app->pollBuild();
     if (app->updateStage != Downloading) app->pollUpdate();

@@ -31,6 +31,7 @@ struct ShellFixture : testing::Test {
   ~ShellFixture() override { ImGui::GetIO().UserData = nullptr; }
   void frame() {
     trace.entries.clear();
+    refreshDiskFacts(app);
     ui.frame([&] {
       drawBackground(app.uptime, app.settings.motion);
       drawUi(app);
@@ -44,18 +45,10 @@ struct ShellFixture : testing::Test {
     return hit;
   }
   void click(ImVec2 p) {
-    ui.mouseAt(p);
-    frame();
-    ui.mouseButton(true);
-    frame();
-    ui.mouseButton(false);
-    frame();
+    ui.click(p, [&] { frame(); });
   }
   void press(ImGuiKey k) {
-    ui.key(k, true);
-    frame();
-    ui.key(k, false);
-    frame();
+    ui.press(k, [&] { frame(); });
   }
   static bool popupOpen() { return GImGui->OpenPopupStack.Size > 0; }
 };

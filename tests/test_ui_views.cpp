@@ -66,6 +66,7 @@ struct ViewsFixture : testing::Test {
   }
   void frame() {
     trace.entries.clear();
+    refreshDiskFacts(*app);  // as the frame loop does at each turn
     ui.frame([&] { drawUi(*app); });
   }
   bool shows(const std::string& text) const { return traceShows(trace, text); }
@@ -84,19 +85,10 @@ struct ViewsFixture : testing::Test {
     for (const auto& e : trace.entries)
       if (e.clickable && e.text == text) hit = &e;
     ASSERT_NE(hit, nullptr) << text;
-    const ImVec2 c((hit->min.x + hit->max.x) / 2, (hit->min.y + hit->max.y) / 2);
-    ui.mouseAt(c);
-    frame();
-    ui.mouseButton(true);
-    frame();
-    ui.mouseButton(false);
-    frame();
+    ui.click(centreOf(*hit), [&] { frame(); });
   }
   void press(ImGuiKey k) {
-    ui.key(k, true);
-    frame();
-    ui.key(k, false);
-    frame();
+    ui.press(k, [&] { frame(); });
   }
   // Tabs until the item with this text has the focus; false when it never comes.
   bool tabTo(const std::string& text) {

@@ -4,6 +4,7 @@
 // the sum over all its runs.
 #include "app/activity.h"
 #include "app/app.h"
+#include "app/digest.h"
 #include "plat/text.h"
 #include "prepare/base_args.h"
 #include "prepare/duration.h"
@@ -93,4 +94,20 @@ void App::stopBuild() {
   // Only a run in progress has time to bank: without one, startTime belongs to
   // an earlier run (or to nothing) and the difference would be meaningless.
   if (building) bankTime(*this, plat::nowSeconds());
+}
+
+void digestBuild(Digest& d, App& app) {
+  d.add(app.building);
+  d.add(app.stopRequested);
+  for (const BuildStep& step : app.progress.steps) {
+    d.add(int(step.state));
+    d.add(step.percent);
+    d.add(int(step.elapsedSeconds));  // a finished step shows its duration in whole seconds
+  }
+  d.add(app.progress.failedStep);
+  d.add(app.progress.errorMessage);
+  d.add(app.progress.resultSeen);
+  d.add(app.statusText);
+  d.add(int(app.statusKind));
+  d.add(app.settings.buildPending);
 }

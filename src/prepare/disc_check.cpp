@@ -1,12 +1,13 @@
 // Checks a disc image with the build script's check mode, records an accepted
 // image and classifies a rejection into a short reason for the user.
+#include "prepare/disc_check.h"
 #include "app/activity.h"
 #include "app/app.h"
+#include "app/digest.h"
 #include "app/window.h"
 #include "plat/shell.h"
 #include "plat/text.h"
 #include "prepare/base_args.h"
-#include "prepare/disc_check.h"
 
 namespace {
 
@@ -95,8 +96,9 @@ void App::chooseDiscImage() {
     if (!path.empty()) startDiscCheck(path);
     return;
   }
-  // The system's dialog cannot be driven with a gamepad, and some desktops have none.
-  if (lastInputGamepad || !plat::hasFileChooser()) {
+  // The system's dialog cannot be driven with a gamepad, hardly by touch, and
+  // some desktops have none.
+  if (lastInputGamepad || lastInputTouch || !plat::hasFileChooser()) {
     openDiscPicker(*this);
     return;
   }
@@ -148,4 +150,13 @@ void App::pollDiscCheck() {
     discCheckOutput = verdict.reason;
     discCheckReason = discRejectionText(verdict.reason, uiFrench);
   }
+}
+
+void digestDiscCheck(Digest& d, App& app) {
+  d.add(app.discChecking);
+  d.add(app.discCheckImage);
+  d.add(app.discCheckReason);
+  d.add(app.discCheckOutput);
+  d.add(app.discCheckTab);
+  d.add(app.settings.disc);  // an accepted image is recorded here
 }

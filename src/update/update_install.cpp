@@ -7,6 +7,7 @@
 
 #include "app/activity.h"
 #include "app/app.h"
+#include "app/digest.h"
 #include "plat/http.h"
 #include "plat/process.h"
 #include "plat/shell.h"
@@ -193,4 +194,13 @@ void pollUpdateNow(App& app) {
   if (state != UpdateAvailable) return;
   app.updateNow = false;
   app.startUpdate(tag, version);
+}
+
+void digestUpdateInstall(Digest& d, App& app) {
+  d.add(app.updateStage);
+  d.add(app.updateVersion);
+  d.add(app.updateMessage);
+  d.add(app.updateStep);
+  d.add(app.updateBytesDone.load());
+  d.add(app.updateBytesTotal.load());
 }
