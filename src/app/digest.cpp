@@ -5,7 +5,7 @@ namespace {
 
 using DigestPart = void (*)(Digest&, App&);
 constexpr DigestPart kDigestParts[] = {
-    digestShell,       digestDiscCheck,   digestBuild,   digestGame,           digestReleaseInfo,
+    digestShell,       digestDiscCheck,     digestBuild,   digestGame,           digestReleaseInfo,
     digestUpdateCheck, digestUpdateInstall, digestPlayTab, digestMaintenanceTab,
 };
 

@@ -21,15 +21,15 @@ struct Digest {
 };
 
 // The parts, each defined beside what it covers.
-void digestShell(Digest& d, App& app);          // ui/shell.cpp: the stage, the tab, the popups, the language
-void digestDiscCheck(Digest& d, App& app);      // prepare/disc_check.cpp
-void digestBuild(Digest& d, App& app);          // prepare/build_runner.cpp
-void digestGame(Digest& d, App& app);           // game/game_run.cpp
-void digestReleaseInfo(Digest& d, App& app);    // update/release_info.cpp
-void digestUpdateCheck(Digest& d, App& app);    // update/update_check.cpp
-void digestUpdateInstall(Digest& d, App& app);  // update/update_install.cpp
-void digestPlayTab(Digest& d, App& app);        // ui/play_tab.cpp: the disc's presence, free space, the game's files
-void digestMaintenanceTab(Digest& d, App& app); // ui/maintenance_tab.cpp: the log folders, the user folder
+void digestShell(Digest& d, App& app);           // ui/shell.cpp: the stage, the tab, the popups, the language
+void digestDiscCheck(Digest& d, App& app);       // prepare/disc_check.cpp
+void digestBuild(Digest& d, App& app);           // prepare/build_runner.cpp
+void digestGame(Digest& d, App& app);            // game/game_run.cpp
+void digestReleaseInfo(Digest& d, App& app);     // update/release_info.cpp
+void digestUpdateCheck(Digest& d, App& app);     // update/update_check.cpp
+void digestUpdateInstall(Digest& d, App& app);   // update/update_install.cpp
+void digestPlayTab(Digest& d, App& app);         // ui/play_tab.cpp: the disc's presence, free space, the game's files
+void digestMaintenanceTab(Digest& d, App& app);  // ui/maintenance_tab.cpp: the log folders, the user folder
 
 // All the parts together.
 size_t pictureDigest(App& app);

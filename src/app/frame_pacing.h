@@ -25,16 +25,16 @@ struct FramePacer {
 // What the loop knows at one turn.
 struct PaceFacts {
   double now = 0;
-  bool events = false;          // window events came in since the last turn
-  bool selftestStep = false;    // a self-test step ran: its screen is checked each frame
+  bool events = false;        // window events came in since the last turn
+  bool selftestStep = false;  // a self-test step ran: its screen is checked each frame
   WindowView view{};
   size_t digest = 0;
-  bool motion = false;          // the background moves
-  bool activityRuns = false;    // something runs that can change the picture on its own
+  bool motion = false;        // the background moves
+  bool activityRuns = false;  // something runs that can change the picture on its own
 };
 
 // Seconds of waiting with nothing to look at.
-constexpr double kIdleWait = 1.0;    // at most: what is shown is never older than this
+constexpr double kIdleWait = 1.0;  // at most: what is shown is never older than this
 constexpr double kActivityPoll = 0.05;
 
 // Whether to draw a frame now; when not, `wait` is how long to wait for events.

@@ -48,7 +48,7 @@ struct FocusState {
   ItemRef outsidePopups;              // the last focused item outside popups
   bool popupBefore = false;           // a popup was open at the end of the last frame
   bool gamepad = false;
-  ImRect ringShown;                   // where the ring was drawn last; empty when it was not
+  ImRect ringShown;  // where the ring was drawn last; empty when it was not
 };
 FocusState f;
 
