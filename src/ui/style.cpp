@@ -1,6 +1,17 @@
 // The Dear ImGui style and the custom widgets. Nothing the user clicks uses the
 // library's stock look: every widget is an invisible button or a dummy item
-// for layout, hover and focus, painted with draw-list primitives.
+// for layout, hover and focus, painted with draw-list primitives. Focus and
+// the gamepad's ring are ui/focus.cpp's.
+//
+// Index
+//   Tables ........... the widgets' measures and colours
+//   Helpers .......... text sizes, the trace, the invisible item, glow rings
+//   Language, fonts .. tr, trs, textFont
+//   Style ............ colours packed, the library's style
+//   Text ............. gap, styledText, styledParagraph, spaced and glowing text, heading, notice
+//   Buttons .......... button, pill, actionRow
+//   Timed elements ... the mark that keeps the frame loop drawing
+//   Shapes ........... progressBar, the card, stepIcon, spinner
 #include "ui/style.h"
 
 #include <imgui_internal.h>
@@ -16,6 +27,8 @@
 #include "ui/views.h"
 
 namespace {
+
+// ---- Tables
 
 // Widget measures at scale 1.
 struct WidgetMeasures {
@@ -129,6 +142,8 @@ float cardWidth = 0, cardMargin = 0;
 
 float S() { return uiScale; }
 
+// ---- Helpers
+
 ImVec2 textSize(ImFont* f, float px, const std::string& text, float wrap = 0) {
   return f->CalcTextSizeA(px, FLT_MAX, wrap, text.data(), text.data() + text.size());
 }
@@ -182,11 +197,15 @@ void glowRings(ImDrawList* dl, ImVec2 a, ImVec2 b, float radius, uint32_t rgb, f
   }
 }
 
+// ---- Language, fonts
+
 const char* tr(const char* english, const char* french) { return uiFrench ? french : english; }
 
 std::string trs(const char* english, const char* french) { return tr(english, french); }
 
 ImFont* textFont() { return uiFont ? uiFont : ImGui::GetFont(); }
+
+// ---- Style
 
 ImU32 packColour(uint32_t rgb, float alpha) {
   const float a = std::clamp(alpha, 0.0f, 1.0f);
@@ -246,6 +265,8 @@ void applyStyle() {
   c[ImGuiCol_NavCursor] = colourVec(kFocusRing, 1);
   c[ImGuiCol_ModalWindowDimBg] = colourVec(kC.modalDimRgb, kC.modalDimAlpha);
 }
+
+// ---- Text
 
 void gap(float n) { ImGui::Dummy(ImVec2(1, n * S())); }
 
@@ -358,6 +379,8 @@ void notice(const std::string& title, const std::string& body, uint32_t rgb, flo
                 packColour(kSoftText, 1), body.data(), body.data() + body.size(), c);
   ImGui::Dummy(ImVec2(width, h));
 }
+
+// ---- Buttons
 
 std::string drawnLabel(const char* label) {
   const char* end = std::strstr(label, "##");
@@ -476,6 +499,8 @@ bool actionRow(const ActionRowLayout& layout, const char* label, const std::stri
   return clicked;
 }
 
+// ---- Timed elements
+
 namespace {
 bool timedElementDrawn = false;
 }  // namespace
@@ -487,6 +512,8 @@ bool takeTimedElementMark() {
   timedElementDrawn = false;
   return marked;
 }
+
+// ---- Shapes
 
 void progressBar(float fraction, ImVec2 size, double time) {
   const float s = S();
