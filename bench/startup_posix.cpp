@@ -88,6 +88,7 @@ int launcher(double start, const std::string& release) {
   st.push_back({"fonts", sinceStart(start)});
   pollWindowEvents();
   beginFrame();
+  refreshDiskFacts(app);
   drawBackground(0, app.settings.motion);
   drawUi(app);
   st.push_back({"ui", sinceStart(start)});

@@ -221,6 +221,7 @@ int main(int argc, char** argv) {
     uiFrench = false;
     screen.setup(app);
     app.settings.motion = screen.motion;
+    refreshDiskFacts(app);  // as the frame loop does
     // Popups open on the frame after their flag and size themselves on the next.
     for (int frame = 0; frame < 6; ++frame) {
       beginFrame();

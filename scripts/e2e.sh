@@ -29,6 +29,8 @@ cleanup() {
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
   stop_python_bridge
   [ -n "$appdata_user" ] && rm -rf "$appdata_user"
+  # VEYRA_E2E_KEEP=<folder> keeps the screenshots and the log, to look at them.
+  [ -n "${VEYRA_E2E_KEEP:-}" ] && [ -d "$shots" ] && mkdir -p "$VEYRA_E2E_KEEP" && cp -a "$shots/." "$VEYRA_E2E_KEEP/"
   rm -rf "$work"
 }
 trap cleanup EXIT

@@ -45,13 +45,11 @@ struct PickerFixture : testing::Test {
   ~PickerFixture() override { ImGui::GetIO().UserData = nullptr; }
   void frame() {
     trace.entries.clear();
+    refreshDiskFacts(app);
     ui.frame([&] { drawUi(app); });
   }
   void press(ImGuiKey k) {
-    ui.key(k, true);
-    frame();
-    ui.key(k, false);
-    frame();
+    ui.press(k, [&] { frame(); });
   }
   void openIn(const std::string& lastDisc) {
     app.settings.disc = lastDisc;
@@ -128,6 +126,26 @@ TEST_F(PickerFixture, KeyboardGoesUpAndChoosesAnImage) {
   EXPECT_FALSE(app.discPicker.open);
   EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup));
   EXPECT_EQ(app.discCheckImage, plat::joinPath(root, "Emberfall (USA).iso"));
+}
+
+// The gamepad's B backs out as Backspace does: up a folder, with the focus on
+// the folder it came from, and out of the picker at the top of the drive.
+TEST_F(PickerFixture, GamepadBGoesUpAndOutAtTheTop) {
+  ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_HasGamepad;  // as the SDL back end reports an open gamepad
+  for (ImGuiKey back : {ImGuiKey_GamepadFaceRight, ImGuiKey_Backspace}) {
+    SCOPED_TRACE(back == ImGuiKey_Backspace ? "Backspace" : "B");
+    openIn(plat::joinPath(plat::joinPath(root, "Jeux"), "gone.iso"));
+    press(back);
+    frame();
+    EXPECT_TRUE(app.discPicker.open);
+    EXPECT_EQ(app.discPicker.folder, root);
+    EXPECT_TRUE(focusedRow("Jeux")) << "the folder we came from";
+    for (int i = 0; i < 64 && app.discPicker.open; ++i) press(back);
+    EXPECT_FALSE(app.discPicker.open);
+    EXPECT_TRUE(plat::parentFolder(app.discPicker.folder).empty()) << app.discPicker.folder;
+    frame();
+    EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup));
+  }
 }
 
 TEST_F(PickerFixture, MouseSelectsOnClickAndOpensOnDoubleClick) {

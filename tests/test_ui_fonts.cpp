@@ -216,6 +216,14 @@ TEST(UiFontSources, FacesThatCannotBeReadAreSkipped) {
   const std::vector<plat::FontFace> mixed = {{plat::pathToUtf8(dir / "missing-too.ttf"), 0},
                                              {plat::pathToUtf8(dir / "good.ttf"), 0}};
   EXPECT_EQ(mergeFallbackFaces(atlas, mixed), 1);
-  ui.inWindow([] { ImGui::TextUnformatted("Łukasz"); });
+  size_t vertices = 0;
+  const ImFontGlyph* stroked = nullptr;
+  ui.inWindow([&] {
+    vertices = verticesOf([] { ImGui::TextUnformatted("Łukasz"); }).size();
+    stroked = ImGui::GetFontBaked()->FindGlyphNoFallback(0x141);  // Ł
+  });
+  EXPECT_GE(vertices, 6u * 4) << "a quad for each of the six letters";
+  ASSERT_NE(stroked, nullptr);
+  EXPECT_TRUE(stroked->Visible);
   removeFontFolder(dir);
 }

@@ -11,6 +11,7 @@
 
 #include "app/activity.h"
 #include "app/app.h"
+#include "app/frame_pacing.h"
 #include "plat/layout.h"
 #include "plat/text.h"
 #include "test_files.h"
@@ -80,6 +81,7 @@ struct GamepadSession : testing::Test {
   // One turn of the frame loop, as the launcher runs it.
   void frame() {
     app->uptime += 1.0 / 60;
+    refreshDiskFacts(*app);
     app->pollDiscCheck();
     if (app->building) app->pollBuild();
     app->pollGame();
@@ -95,10 +97,7 @@ struct GamepadSession : testing::Test {
     }, kAnswerSeconds);
   }
   void pad(ImGuiKey k) {
-    ui.key(k, true);
-    frame();
-    ui.key(k, false);
-    frame();
+    ui.press(k, [&] { frame(); });
   }
   std::string focused() const { return focusedText(trace); }
   // Moves the focus with the pad until the item with this text holds it: up
@@ -172,11 +171,11 @@ TEST_F(GamepadSession, WholeSessionWithTheGamepadAlone) {
   EXPECT_TRUE(app->building);
   EXPECT_FALSE(app->quitNow);
 
-  ASSERT_TRUE(padTo("Stop"));
+  ASSERT_EQ(focused(), "Stop");  // the preparing view's target, back from the question
   pad(ImGuiKey_GamepadFaceDown);
   ASSERT_TRUE(frameUntil([&] { return !app->building; }));
   frame();
-  ASSERT_TRUE(padTo("Continue preparing")) << focused();
+  ASSERT_EQ(focused(), "Continue preparing");
   pad(ImGuiKey_GamepadFaceDown);
   ASSERT_TRUE(app->building);
   answer("build", std::string("ok\n") + kCommit);
@@ -190,12 +189,12 @@ TEST_F(GamepadSession, WholeSessionWithTheGamepadAlone) {
   answer("game", "quit");
   ASSERT_TRUE(frameUntil([&] { return !app->gameRunning && !app->launcherHidden; }));
   frame();
-  EXPECT_NE(focused(), "") << GImGui->NavId << " " << GImGui->NavIdIsAlive << " " << GImGui->NavCursorVisible << " " << app->lastInputGamepad << (GImGui->NavWindow ? GImGui->NavWindow->Name : "-");  // back from the game, the focus shows at once
+  EXPECT_EQ(focused(), "Play");  // back from the game, the focus shows at once
 
   // The shoulders walk the tabs and stop at the ends; B leaves a tab for Play.
   pad(ImGuiKey_GamepadR1);
   EXPECT_EQ(app->currentTab, 1);
-  ASSERT_TRUE(padTo("Windowed"));
+  ASSERT_EQ(focused(), "Windowed");
   pad(ImGuiKey_GamepadFaceDown);
   EXPECT_EQ(app->video.mode, "windowed");
   pad(ImGuiKey_GamepadDpadDown);  // onto the resolution list
@@ -239,7 +238,7 @@ TEST_F(GamepadSession, WholeSessionWithTheGamepadAlone) {
   EXPECT_EQ(app->currentTab, 2);
 
   // Maintenance: rebuild, then quit from the question while it runs.
-  ASSERT_TRUE(padTo("Rebuild"));
+  ASSERT_EQ(focused(), "Rebuild");
   pad(ImGuiKey_GamepadFaceDown);
   ASSERT_TRUE(app->building);
   app->quitConfirmOpen = true;
@@ -276,4 +275,52 @@ TEST_F(GamepadSession, LastDeviceDecidesAndTheRingFollows) {
   ui.mouseButton(false);
   frame();
   EXPECT_FALSE(app->lastInputGamepad);
+}
+
+// With the pad in use, each view's focus target holds the focus as soon as the
+// view shows, takes it back when the focused item vanishes, and the settled
+// screen asks for no more frames.
+TEST_F(GamepadSession, EachViewsTargetHoldsTheFocus) {
+  app->settings.disc = plat::pathToUtf8(disc);
+  // clang-format off
+  const struct {
+    const char* view;
+    std::function<void(App&)> show;
+    const char* target;
+  } cases[] = {
+      {"welcome",     [](App& a) { a.stage = NoDisc; },                     "Select your disc image…"},
+      {"missing",     [](App& a) { a.stage = Incomplete; },                 "Français"},
+      {"play",        [](App& a) { a.stage = Ready; a.currentTab = 0; },    "Prepare the game"},
+      {"preparing",   [](App& a) { a.stage = Preparing; },                  "Stop"},
+      {"stopped",     [](App& a) { a.stage = Failed; },                     "Try again"},
+      {"settings",    [](App& a) { a.stage = Ready; a.currentTab = 1; },    "Windowed"},
+      {"maintenance", [](App& a) { a.stage = Ready; a.currentTab = 2; },    "Rebuild"},
+  };
+  // clang-format on
+  frame();
+  pad(ImGuiKey_GamepadDpadDown);  // the pad takes over
+  ASSERT_TRUE(app->lastInputGamepad);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.view);
+    c.show(*app);
+    frame();  // the view's first frame: its target takes the focus there and then
+    EXPECT_EQ(focused(), c.target);
+    // The focused item goes (a row that is no longer drawn): the focus comes
+    // back to the target within the frames the loop draws after a change.
+    GImGui->NavId = ImHashStr("an item no longer drawn");
+    GImGui->NavIdIsAlive = false;
+    for (int i = 0; i < FramePacer::kSettleFrames && focused() != c.target; ++i) frame();
+    EXPECT_EQ(focused(), c.target);
+    EXPECT_TRUE(GImGui->NavCursorVisible);
+    // The ring glides there; then the screen is idle with the pad in hand,
+    // and the loop draws nothing more.
+    int frames = 0;
+    while ((takeTimedElementMark() || interfaceSettling(*app)) && frames < 120) {
+      frame();
+      ++frames;
+    }
+    EXPECT_LT(frames, 120);
+    EXPECT_EQ(focused(), c.target);
+  }
+  app->stage = Ready;
 }

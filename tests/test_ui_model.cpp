@@ -27,6 +27,9 @@
 
 #include "app/activity.h"
 #include "app/app.h"
+#include "app/digest.h"
+#include "app/frame_pacing.h"
+#include "app/window.h"
 #include "plat/layout.h"
 #include "plat/text.h"
 #include "settings/video_settings.h"
@@ -55,7 +58,9 @@ namespace {
 //   escape       Escape closed an open list and also left the tab
 //   keyboard     Tab cannot reach a button, or the focus sits on a vanished item
 //   footer       something drawn across the footer's top edge
-//   outside      something drawn outside the window
+//   outside      something drawn outside the window (a popup included)
+//   stale        the loop drew nothing more, yet a frame drawn now would show something else
+//   pad          with the gamepad in use, no item holds the focus once the screen settled
 //   language     a text of the other language's table on the screen
 //   hang, crash  an activity that never ends; an exception out of a step
 const char* const kKnownFaults = "";
@@ -69,7 +74,7 @@ constexpr float kMinW = 980, kMinH = 700, kMaxW = 1920, kMaxH = 1080;
 constexpr float kFooterSlack = 8;
 constexpr double kAnswerSeconds = 20;
 // Shorter pieces of a text ("Stop", "Jouer") are not yet a sentence of one language.
-constexpr size_t kMinLanguagePiece = 6;  // how long a stand-in may take to end once told
+constexpr size_t kMinLanguagePiece = 6;
 const char* const kReleaseCommit = "1111111111111111111111111111111111111111";
 const char* const kUpdateCommit = "2222222222222222222222222222222222222222";
 const char* const kUpdateVersion = "9.9.9";
@@ -116,6 +121,7 @@ struct Model {
   std::mt19937 rng;
   std::vector<std::string> steps;
   std::vector<Fault> faults;
+  FramePacer pacer;
   std::set<std::string> faultKinds;
   bool trace1 = !plat::getEnv("VEYRA_MODEL_TRACE").empty();
   int step = 0, picks = 0, dialogsCancelled = 0;
@@ -150,6 +156,7 @@ struct Model {
       writeFile(testServerAssetsDir() + "/" + asset + ".sha256", std::string(64, '0') + "  " + asset + "\n");
     }
     ImGui::GetIO().UserData = &trace;
+    ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_HasGamepad;  // the player has a pad too
     ImGui::GetPlatformIO().Platform_SetClipboardTextFn = countClipboardWrite;
     start();
   }
@@ -196,6 +203,12 @@ struct Model {
   }
 
   std::string pickDisc() {
+    // The launcher's own picker, as with the pad or where the desktop has no dialog.
+    if (coin(3)) {
+      note("  the launcher's picker opens");
+      openDiscPicker(*app);
+      return {};
+    }
     if (coin(5)) {
       ++dialogsCancelled;
       note("  the dialog is cancelled");
@@ -215,19 +228,53 @@ struct Model {
   // ---- frames
 
   // One turn of the frame loop: the activities polled, then the interface
-  // drawn unless the launcher hides behind the game. A download is only read
-  // when the model lets it end, so that a seed replays the same way.
-  void frame() {
+  // drawn only when the loop would draw it (after input, while it settles, when
+  // the picture's digest moved, while something moves), and never while the
+  // launcher hides behind the game. A download is only read when the model
+  // lets it end, so that a seed replays the same way. True when it drew.
+  bool frame() {
     app->uptime += 1.0 / 60;
     app->pollDiscCheck();
     if (app->building) app->pollBuild();
     if (app->updateStage != Downloading) app->pollUpdate();
     pollUpdateNow(*app);
     app->pollGame();
+    if (app->launcherHidden) return false;
+    if (!frameIsDue()) return false;
+    draw();
+    return true;
+  }
+  PaceFacts paceFacts() {
+    refreshDiskFacts(*app);
+    PaceFacts f;
+    f.now = app->uptime;
+    f.events = GImGui->InputEventsQueue.Size > 0;  // input the test gave since the last frame
+    f.view = WindowView::Focused;
+    f.digest = pictureDigest(*app);
+    f.motion = app->settings.motion;
+    return f;
+  }
+  bool frameIsDue() {
+    double wait = 0;
+    return frameDue(pacer, paceFacts(), wait);
+  }
+  void draw() {
+    const PaceFacts f = paceFacts();
     trace.entries.clear();
-    if (app->launcherHidden) return;
     ui.frame([&] { drawUi(*app); });
+    frameDrawn(pacer, f.now, f.digest, takeTimedElementMark(), interfaceSettling(*app));
     checkActivities();
+  }
+  // Turns of the loop until it would draw no more (bounded: something that
+  // moves by itself keeps it drawing).
+  void drawUntilIdle() {
+    for (int i = 0; i < 30 && !app->launcherHidden && frameIsDue(); ++i) frame();
+  }
+  // What a frame shows, to compare two.
+  std::string picture() const {
+    std::string out;
+    for (const auto& e : trace.entries) out += e.text + (e.enabled ? "|" : "|off|");
+    return out;
   }
 
   const WidgetTrace::Entry* entryById(ImGuiID id) const {
@@ -268,7 +315,8 @@ struct Model {
       << a.settings.language << a.settings.motion << a.settings.updateCheck << a.settings.disc << a.video.mode
       << a.video.width << 'x' << a.video.height << a.video.videoSaved << uiFrench << a.quitNow << a.whatsNewOpen
       << a.quitConfirmOpen << '|' << int(a.status.kind) << a.gameStartError << a.crashReport << int(a.updateNote.kind)
-      << a.updateNote.detail << '|' << clipboardWrites << dialogsCancelled << serverRequests();
+      << a.updateNote.detail << '|' << clipboardWrites << dialogsCancelled << serverRequests() << '|'
+      << a.discPicker.open << a.discPicker.folder << '|' << a.discPicker.selected;
     for (const ImGuiPopupData& p : GImGui->OpenPopupStack) o << ",p" << p.PopupId;
     return o.str();
   }
@@ -313,7 +361,8 @@ struct Model {
     }
     ImGuiWindow* rootWindow = ImGui::FindWindowByName("##root");
     for (ImGuiWindow* w : GImGui->Windows) {
-      if (!w->Active || w->Hidden || w->RootWindow != rootWindow) continue;
+      const bool popup = (w->RootWindow->Flags & ImGuiWindowFlags_Popup) != 0;
+      if (!w->Active || w->Hidden || (w->RootWindow != rootWindow && !popup)) continue;
       const ImDrawList* dl = w->DrawList;
       for (const ImDrawCmd& cmd : dl->CmdBuffer) {
         const ImVec4 clip = cmd.ClipRect;
@@ -332,7 +381,7 @@ struct Model {
                         hi.x, hi.y, size.x, size.y, footerTop);
           if (lo.x < -1 || lo.y < -1 || hi.x > size.x + 1 || hi.y > size.y + 1)
             fault("outside", std::string("drawn outside the window: ") + where + " on view " + view());
-          else if (lo.y < footerTop - kFooterSlack * uiScale && hi.y > footerTop + kFooterSlack * uiScale)
+          else if (!popup && lo.y < footerTop - kFooterSlack * uiScale && hi.y > footerTop + kFooterSlack * uiScale)
             fault("footer", std::string("drawn over the footer: ") + where + " on view " + view());
         }
       }
@@ -427,7 +476,23 @@ struct Model {
                                        e.text + "\" is on the screen (view " + view() + ")");
   }
 
+  // Once the loop would draw no more, the screen must be what a frame drawn
+  // now shows; with the pad in use, some item must hold the focus.
+  void checkSettled() {
+    if (app->launcherHidden) return;
+    drawUntilIdle();
+    if (frameIsDue() || pacer.moving || app->settings.motion) return;  // still moving: nothing is stale
+    ImGuiContext& g = *GImGui;
+    if (app->lastInputGamepad && !(g.NavId != 0 && g.NavIdIsAlive && g.NavCursorVisible))
+      fault("pad",
+            "the gamepad is in use and nothing holds the focus on view " + view() + " (focus " + focusText() + ")");
+    const std::string shown = picture();
+    draw();
+    if (picture() != shown) fault("stale", "the screen on view " + view() + " was not redrawn after a change");
+  }
+
   void checkAll(const char* after) {
+    checkSettled();
     checkActivities();
     checkGeometry();
     checkKeyboardAlive(after);
@@ -488,6 +553,7 @@ struct Model {
   void click(WidgetTrace::Entry target) {  // NOLINT(performance-unnecessary-value-param)
     const std::string text = target.text, viewBefore = view();
     const bool selected = target.selected, wasChecking = app->discChecking;
+    const bool inPicker = app->discPicker.open && text != "Open" && text != "Ouvrir";
     const ImVec2 c((target.min.x + target.max.x) / 2, (target.min.y + target.max.y) / 2);
     note("click \"" + text + "\"");
     ui.mouseAt(c);
@@ -506,7 +572,9 @@ struct Model {
     settle();
     if (!app->launcherHidden) frame();
     if (!wasChecking && app->discChecking) checkView = viewBefore;
-    if (!selected && before == during && during == fingerprint())
+    // A row of the launcher's picker: a single click only marks it, which the
+    // picker's own tests check.
+    if (!selected && !inPicker && before == during && during == fingerprint())
       fault("dead-button", "\"" + text + "\" was enabled and pressing it changed nothing (view " + viewBefore + ")");
   }
 
@@ -536,6 +604,24 @@ struct Model {
     if (k == ImGuiKey_Tab && !app->launcherHidden && !popupOpen() &&
         (g.NavId == 0 || !g.NavIdIsAlive || !g.NavCursorVisible))
       fault("keyboard", "Tab reached no button (focus " + focusText() + ")");
+  }
+
+  // A press on the gamepad: a direction, A on what holds the focus (unless it
+  // hands something to the desktop), B, or a shoulder.
+  void gamepad() {
+    const int r = pick(10);
+    if (r < 5) {
+      const ImGuiKey dirs[] = {ImGuiKey_GamepadDpadUp, ImGuiKey_GamepadDpadDown, ImGuiKey_GamepadDpadLeft,
+                               ImGuiKey_GamepadDpadRight};
+      return key(dirs[pick(4)], "pad direction");
+    }
+    if (r < 7) {
+      const WidgetTrace::Entry* here = focusedEntry(trace);
+      if (here && kDesktopButtons.count(here->text)) return key(ImGuiKey_GamepadFaceRight, "pad B");
+      return key(ImGuiKey_GamepadFaceDown, "pad A");
+    }
+    if (r < 9) return key(ImGuiKey_GamepadFaceRight, "pad B");
+    key(coin(2) ? ImGuiKey_GamepadL1 : ImGuiKey_GamepadR1, "pad shoulder");
   }
 
   void resize() {
@@ -684,6 +770,8 @@ struct Model {
       wheel();
     } else if (r < 81) {
       openList();
+    } else if (r < 90) {
+      gamepad();
     } else {
       event();
     }

@@ -5,6 +5,9 @@
 #include <fstream>
 
 #include "app/app.h"
+#include "app/digest.h"
+#include "app/frame_pacing.h"
+#include "app/window.h"
 #include "ui/ui.h"
 #include "ui_harness.h"
 #include "update/version.h"
@@ -21,7 +24,7 @@ constexpr float kOverlaySize = 16;                // and its text size
 // #7EA6FF (the accent blue) at full alpha, as a vertex holds it.
 constexpr ImU32 kAccentBlueVertex = 0xFFFFA67Eu;
 
-ImVec2 centre(const WidgetTrace::Entry& e) { return ImVec2((e.min.x + e.max.x) / 2, (e.min.y + e.max.y) / 2); }
+ImVec2 centre(const WidgetTrace::Entry& e) { return centreOf(e); }
 
 struct ShellFixture : testing::Test {
   UiHarness ui;
@@ -31,6 +34,7 @@ struct ShellFixture : testing::Test {
   ~ShellFixture() override { ImGui::GetIO().UserData = nullptr; }
   void frame() {
     trace.entries.clear();
+    refreshDiskFacts(app);
     ui.frame([&] {
       drawBackground(app.uptime, app.settings.motion);
       drawUi(app);
@@ -44,18 +48,10 @@ struct ShellFixture : testing::Test {
     return hit;
   }
   void click(ImVec2 p) {
-    ui.mouseAt(p);
-    frame();
-    ui.mouseButton(true);
-    frame();
-    ui.mouseButton(false);
-    frame();
+    ui.click(p, [&] { frame(); });
   }
   void press(ImGuiKey k) {
-    ui.key(k, true);
-    frame();
-    ui.key(k, false);
-    frame();
+    ui.press(k, [&] { frame(); });
   }
   static bool popupOpen() { return GImGui->OpenPopupStack.Size > 0; }
 };
@@ -214,4 +210,79 @@ TEST_F(ShellFixture, FirstEnterPressesTheDefaultButton) {
   press(ImGuiKey_Enter);
   EXPECT_FALSE(popupOpen());
   EXPECT_FALSE(app.quitNow);
+}
+
+// A click on "Select your disc image…" whose press and release arrive in one
+// batch, drawn only when the frame loop would draw, with frames far slower
+// than a quarter of a second (a big screen on a slow machine): the click is
+// still taken, and with no mouse in use (a finger on a touch screen) it opens
+// the launcher's own picker, not the system's dialog.
+TEST_F(ShellFixture, SlowFramesTakeAWholeTouch) {
+  app.stage = NoDisc;
+  FramePacer pacer;
+  double now = 0;
+  int drawn = 0;
+  auto turn = [&](bool events) {  // one turn of the loop, without a window
+    PaceFacts f;
+    f.now = now;
+    f.events = events;
+    f.view = WindowView::Focused;
+    f.digest = pictureDigest(app);
+    double wait = 0;
+    if (!frameDue(pacer, f, wait)) {
+      now += wait;
+      return;
+    }
+    ImGui::GetIO().DeltaTime = 0.6f;
+    frame();
+    ++drawn;
+    now += 0.6;
+    frameDrawn(pacer, f.now, f.digest, takeTimedElementMark(), interfaceSettling(app));
+  };
+  turn(false);
+  turn(false);
+  const WidgetTrace::Entry* select = drawn ? this->drawn("Select your disc image…") : nullptr;
+  ASSERT_NE(select, nullptr);
+  const ImVec2 at = centre(*select);
+  ImGuiIO& io = ImGui::GetIO();
+  for (bool down : {true, false}) {
+    io.AddMouseSourceEvent(ImGuiMouseSource_TouchScreen);
+    io.AddMousePosEvent(at.x, at.y);
+    io.AddMouseButtonEvent(0, down);
+  }
+  const int before = drawn;
+  turn(true);
+  for (int i = 0; i < 20; ++i) turn(false);
+  EXPECT_TRUE(app.lastInputTouch);
+  EXPECT_FALSE(app.lastInputGamepad);
+  EXPECT_TRUE(app.discPicker.open);
+  EXPECT_TRUE(popupOpen());       // drawn, not just asked for
+  EXPECT_LT(drawn - before, 12);  // and then the loop went idle
+}
+
+// Ctrl+Tab opens no window switcher ("(Untitled)"): it walks the tabs as the
+// shoulder buttons do, Ctrl+Shift+Tab back.
+TEST_F(ShellFixture, CtrlTabWalksTheTabs) {
+  app.stage = Ready;
+  frame();
+  auto ctrlTab = [&](bool shift) {
+    ui.key(ImGuiMod_Ctrl, true);
+    if (shift) ui.key(ImGuiMod_Shift, true);
+    frame();
+    press(ImGuiKey_Tab);
+    EXPECT_EQ(GImGui->NavWindowingTarget, nullptr);
+    EXPECT_FALSE(traceShows(trace, "(Untitled)"));
+    ui.key(ImGuiMod_Ctrl, false);
+    if (shift) ui.key(ImGuiMod_Shift, false);
+    frame();
+  };
+  ctrlTab(false);
+  EXPECT_EQ(app.currentTab, 1);
+  ctrlTab(false);
+  ctrlTab(false);
+  EXPECT_EQ(app.currentTab, 2);
+  ctrlTab(true);
+  EXPECT_EQ(app.currentTab, 1);
+  for (ImGuiWindow* w : GImGui->Windows)
+    EXPECT_FALSE(w->Active && std::string(w->Name).find("NavWindowingList") != std::string::npos) << w->Name;
 }

@@ -10,6 +10,7 @@
 
 #include "app/activity.h"
 #include "app/app.h"
+#include "app/digest.h"
 #include "ui/style.h"
 #include "ui/ui.h"
 #include "ui/views.h"
@@ -66,6 +67,7 @@ struct ViewsFixture : testing::Test {
   }
   void frame() {
     trace.entries.clear();
+    refreshDiskFacts(*app);  // as the frame loop does at each turn
     ui.frame([&] { drawUi(*app); });
   }
   bool shows(const std::string& text) const { return traceShows(trace, text); }
@@ -84,19 +86,10 @@ struct ViewsFixture : testing::Test {
     for (const auto& e : trace.entries)
       if (e.clickable && e.text == text) hit = &e;
     ASSERT_NE(hit, nullptr) << text;
-    const ImVec2 c((hit->min.x + hit->max.x) / 2, (hit->min.y + hit->max.y) / 2);
-    ui.mouseAt(c);
-    frame();
-    ui.mouseButton(true);
-    frame();
-    ui.mouseButton(false);
-    frame();
+    ui.click(centreOf(*hit), [&] { frame(); });
   }
   void press(ImGuiKey k) {
-    ui.key(k, true);
-    frame();
-    ui.key(k, false);
-    frame();
+    ui.press(k, [&] { frame(); });
   }
   // Tabs until the item with this text has the focus; false when it never comes.
   bool tabTo(const std::string& text) {
@@ -874,6 +867,99 @@ TEST_F(ViewsFixture, TallViewScrollsWithWheelAndFocus) {
     if (e.text == "Vérifier les mises à jour au démarrage : oui") {
       EXPECT_LE(e.max.y, region->Pos.y + region->Size.y);
     }
+  }
+  uiFrench = false;
+}
+
+// Whatever changes on screen without a window event changes the picture's
+// digest: each field the views draw from, changed in turn on a view that shows
+// it. A field left out of its activity's digest part leaves the screen stale
+// until the next click.
+TEST_F(ViewsFixture, EveryChangeOnScreenChangesTheDigest) {
+  // Texts, enabled and selected states, in drawing order.
+  auto picture = [&] {
+    frame();
+    std::string out;
+    for (const auto& e : trace.entries) out += e.text + (e.enabled ? "|" : "|off|") + (e.selected ? "sel|" : "|");
+    return out;
+  };
+  auto onTab = [](int tab) { return [tab](ViewsFixture& f) { f.app->currentTab = tab; }; };
+  auto preparing = [](ViewsFixture& f) {
+    f.app->stage = Preparing;
+    f.app->building = true;
+    f.app->progress.steps = {{.key = "verify", .state = StepState::Running, .percent = 10, .weight = 1}};
+  };
+  auto built = [](ViewsFixture& f) { f.built(); };
+  // clang-format off
+  const struct {
+    const char* field;
+    std::function<void(ViewsFixture&)> view, change;
+  } cases[] = {
+    {"the disc image on disk",     onTab(0),  [](ViewsFixture& f) { fs::remove(f.app->settings.disc); }},
+    {"the game's files on disk",   onTab(0),  [](ViewsFixture& f) { f.built(); }},
+    {"the build logs on disk",     onTab(2),  [](ViewsFixture& f) { fs::create_directories(f.app->buildLogsDir); }},
+    {"stage",                      onTab(0),  [](ViewsFixture& f) { f.app->stage = Failed; }},
+    {"currentTab",                 onTab(0),  [](ViewsFixture& f) { f.app->currentTab = 2; }},
+    {"missingItem",                [](ViewsFixture& f) { f.app->stage = Incomplete; },
+                                              [](ViewsFixture& f) { f.app->missingItem = "kit"; }},
+    {"discChecking",               onTab(0),  [](ViewsFixture& f) { f.app->discChecking = true; }},
+    {"discCheckImage",             [](ViewsFixture& f) { f.app->discChecking = true; },
+                                              [](ViewsFixture& f) { f.app->discCheckImage = "/b/Other.iso"; }},
+    {"discRejection",              onTab(0),  [](ViewsFixture& f) { f.app->discRejection = DiscRejection::NotAnImage; }},
+    {"discCheckOutput",            [](ViewsFixture& f) { f.app->discRejection = DiscRejection::NotAnImage; },
+                                              [](ViewsFixture& f) { f.app->discCheckOutput = "line"; }},
+    {"settings.disc",              built,     [](ViewsFixture& f) { f.app->settings.disc += ".moved"; }},
+    {"settings.buildPending",      onTab(0),  [](ViewsFixture& f) { f.app->settings.buildPending = true; }},
+    {"building",                   onTab(0),  [](ViewsFixture& f) { f.app->building = true; }},
+    {"stopRequested",              preparing, [](ViewsFixture& f) { f.app->stopRequested = true; }},
+    {"a step's state",             preparing, [](ViewsFixture& f) { f.app->progress.steps[0].state = StepState::Done; }},
+    {"a step's percent",           preparing, [](ViewsFixture& f) { f.app->progress.steps[0].percent = 55; }},
+    {"progress.failedStep",        [](ViewsFixture& f) { f.app->stage = Failed; },
+                                              [](ViewsFixture& f) { f.app->progress.failedStep = "compile"; }},
+    {"progress.errorMessage",      [](ViewsFixture& f) { f.app->stage = Failed; },
+                                              [](ViewsFixture& f) { f.app->progress.errorMessage = "broke"; }},
+    {"status",                     onTab(0),  [](ViewsFixture& f) { f.app->status.kind = StatusKind::Stopped; }},
+    {"crashReport",                built,     [](ViewsFixture& f) { f.app->crashReport = "/c/crash.txt"; }},
+    {"crashedWithoutReport",       built,     [](ViewsFixture& f) { f.app->crashedWithoutReport = true; }},
+    {"gameStartError",             built,     [](ViewsFixture& f) { f.app->gameStartError = "no exe"; }},
+    {"gameRunning",                built,     [](ViewsFixture& f) { f.app->gameRunning = true; }},
+    {"updateStage",                built,     [](ViewsFixture& f) { f.app->updateStage = Installing; }},
+    {"updateVersion",              [](ViewsFixture& f) { f.app->updateStage = Installing; },
+                                              [](ViewsFixture& f) { f.app->updateVersion = "0.3.0"; }},
+    {"updateStep",                 [](ViewsFixture& f) { f.app->updateStage = Installing; },
+                                              [](ViewsFixture& f) { f.app->updateStep = "extract"; }},
+    {"updateBytesDone",            [](ViewsFixture& f) { f.app->updateStage = Downloading;
+                                                         f.app->updateBytesTotal = 50000000; },
+                                              [](ViewsFixture& f) { f.app->updateBytesDone = 20000000; }},
+    {"the release check's state",  built,     [](ViewsFixture& f) { f.app->updateCheck->state = UpdateAvailable;
+                                                                    f.app->updateCheck->latestVersion = "0.4.0"; }},
+    {"the release check's error",  [](ViewsFixture& f) { f.app->currentTab = 2; f.app->updateCheck->manual = true;
+                                                         f.app->updateCheck->state = UpdateFailed; },
+                                              [](ViewsFixture& f) { f.app->updateCheck->error = "HTTP 500"; }},
+    {"releaseVersion",             [](ViewsFixture& f) { f.built(); f.app->builtFromCommit = "old"; },
+                                              [](ViewsFixture& f) { f.app->releaseVersion = "0.1.9"; }},
+    {"builtFromCommit",            built,     [](ViewsFixture& f) { f.app->builtFromCommit = "old"; }},
+    {"whatsNewText",               onTab(0),  [](ViewsFixture& f) { f.app->whatsNewText = "- New."; }},
+    {"quitConfirmOpen",            preparing, [](ViewsFixture& f) { f.app->quitConfirmOpen = true; }},
+    {"the language",               onTab(0),  [](ViewsFixture&) { uiFrench = true; }},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    fresh();
+    uiFrench = false;
+    c.view(*this);
+    const std::string before = picture();
+    const size_t digestBefore = pictureDigest(*app);
+    c.change(*this);
+    refreshDiskFacts(*app);  // as the loop's next turn does
+    const size_t digestAfter = pictureDigest(*app);
+    picture();  // a popup asked for opens on this frame and shows on the next
+    const std::string after = picture();
+    ASSERT_NE(before, after) << "the case changes nothing on screen";
+    EXPECT_NE(digestBefore, digestAfter);
+    app->building = false;
+    if (GImGui->OpenPopupStack.Size > 0) ImGui::ClosePopupToLevel(0, false);
   }
   uiFrench = false;
 }

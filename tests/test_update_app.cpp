@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "app/app.h"
 #include "plat/text.h"
 #include "test_server.h"
+#include "test_support.h"
 #include "ui/words.h"
 #include "ui_harness.h"
 
@@ -90,13 +92,30 @@ TEST(UpdateStart, CheckOutlivesTheApp) {
   TestServer server;
   std::string why;
   if (!testServer(server, why)) GTEST_SKIP() << why;
-  double answered = plat::nowSeconds() + 3;
+  std::weak_ptr<UpdateCheck> watched;
   {
     auto app = std::make_unique<App>();
     app->updateCheck->start(server.base() + "/delayed-latest/3000", false);
+    watched = app->updateCheck;
   }
-  // Stay past the answer and the writing of its result.
-  while (plat::nowSeconds() < answered + 1.5) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The App is gone before the answer: it did not wait, and what the thread
+  // writes into is the check it shares, still alive.
+  std::shared_ptr<UpdateCheck> check = watched.lock();
+  ASSERT_NE(check, nullptr);
+  {
+    std::lock_guard lock(check->mutex);
+    EXPECT_EQ(check->state, UpdateChecking);
+  }
+  // The answer comes, and is published there (under ASan: with nothing freed touched).
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        std::lock_guard lock(check->mutex);
+        return check->state != UpdateChecking;
+      },
+      20));
+  std::lock_guard lock(check->mutex);
+  EXPECT_EQ(check->state, UpdateAvailable);
+  EXPECT_FALSE(check->latestVersion.empty());
 }
 
 }  // namespace

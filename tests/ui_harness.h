@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/window.h"
+#include "ui/focus.h"
 #include "ui/style.h"
 
 // The interface's globals (language, scale, fonts) as a test found them, put
@@ -79,7 +80,34 @@ struct UiHarness {
   void mouseAt(ImVec2 p) { ImGui::GetIO().AddMousePosEvent(p.x, p.y); }
   void mouseButton(bool down) { ImGui::GetIO().AddMouseButtonEvent(0, down); }
   void key(ImGuiKey k, bool down) { ImGui::GetIO().AddKeyEvent(k, down); }
+
+  // A key (or a gamepad button) down for one frame and up for the next, as a
+  // tap arrives; `frame` draws one frame the way the test's screen is drawn.
+  void press(ImGuiKey k, const std::function<void()>& frame) {
+    key(k, true);
+    frame();
+    key(k, false);
+    frame();
+  }
+  // The pointer moved to `p` for a frame, then pressed and released there a
+  // frame each: by the mouse, or by a finger on a touch screen, which the
+  // SDL back end marks as such.
+  void click(ImVec2 p, const std::function<void()>& frame, ImGuiMouseSource source = ImGuiMouseSource_Mouse) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddMouseSourceEvent(source);
+    mouseAt(p);
+    frame();
+    io.AddMouseSourceEvent(source);
+    mouseButton(true);
+    frame();
+    io.AddMouseSourceEvent(source);
+    mouseButton(false);
+    frame();
+  }
 };
+
+// The centre of a recorded widget.
+inline ImVec2 centreOf(const WidgetTrace::Entry& e) { return ImVec2((e.min.x + e.max.x) / 2, (e.min.y + e.max.y) / 2); }
 
 // The vertices a drawing call added to the current window's draw list.
 inline std::vector<ImDrawVert> verticesOf(const std::function<void()>& draw) {

@@ -1,6 +1,8 @@
-// The App's globals, defaults and destruction.
+// The App's globals, defaults, destruction and the disk facts the views show.
 #include "app/app.h"
 
+#include "plat/shell.h"
+#include "plat/text.h"
 
 bool uiFrench = false;
 
@@ -18,4 +20,13 @@ App::~App() {
   game.record.reset();
   build.record.reset();
   discCheck.record.reset();
+}
+
+void refreshDiskFacts(App& app) {
+  App::DiskFacts& d = app.disk;
+  d.discPresent = !app.settings.disc.empty() && plat::pathExists(app.settings.disc);
+  d.freeBytes = plat::freeDiskBytes(app.releaseDir);
+  d.gameFiles = plat::pathExists(app.gameExe) && plat::pathExists(app.gameElf);
+  d.logsFolder = plat::pathExists(app.logsDir);
+  d.buildLogsFolder = plat::pathExists(app.buildLogsDir);
 }

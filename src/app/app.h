@@ -52,6 +52,17 @@ struct App {
   int currentTab = 0;
   std::string missingItem;
 
+  // What the views show of the disk, read at each turn of the frame loop
+  // (refreshDiskFacts) rather than while drawing, so the picture's digest
+  // covers them and a change shows within the loop's idle wake.
+  struct DiskFacts {
+    bool discPresent = false;  // the recorded disc image is still there
+    uint64_t freeBytes = 0;    // free space where the game is built; 0 unknown
+    bool gameFiles = false;    // the built game's executable and ELF
+    bool logsFolder = false;   // the game's logs folder
+    bool buildLogsFolder = false;
+  } disk;
+
   plat::ChildProcess discCheck;
   bool discChecking = false;
   std::string discCheckImage;
@@ -64,6 +75,9 @@ struct App {
   // The last input came from a gamepad: the system's file dialog cannot be
   // driven with one, so "Select your disc image…" opens the launcher's own picker.
   bool lastInputGamepad = false;
+  // The last press was a finger on the screen (a handheld's touch screen):
+  // the system's dialog is no easier to drive by touch, and may never show.
+  bool lastInputTouch = false;
   DiscPicker discPicker;  // the launcher's own picker, where the system's dialog cannot serve
   DiscVerdict discCheckVerdict;  // what the running check's lines said so far
 
@@ -148,6 +162,9 @@ struct App {
 // Interface globals (the only ones besides the fonts).
 extern bool uiFrench;
 extern float uiScale;
+
+// Reads the disk facts the views show into `app.disk`.
+void refreshDiskFacts(App& app);
 
 std::string resolveUserDir();
 std::string updateDir(const App& app);

@@ -213,6 +213,10 @@ void loadFonts() {
   // Holding the west button would otherwise open the library's own window
   // switcher, which shows the launcher's inner regions by name.
   ImGui::GetCurrentContext()->ConfigNavWindowingWithGamepad = false;
+  // Nor Ctrl+Tab, whose switcher lists them as "(Untitled)": it moves between
+  // the tabs instead, as the shoulder buttons do.
+  ImGui::GetCurrentContext()->ConfigNavWindowingKeyNext = 0;
+  ImGui::GetCurrentContext()->ConfigNavWindowingKeyPrev = 0;
   io.IniFilename = nullptr;  // nothing like an imgui.ini is ever written
   io.LogFilename = nullptr;
 

@@ -5,6 +5,7 @@
 
 #include "app/activity.h"
 #include "app/app.h"
+#include "app/digest.h"
 #include "app/window.h"
 #include "game/game_run.h"
 #include "plat/listing.h"
@@ -55,4 +56,13 @@ void App::pollGame() {
   reloadVideoAfterGame(video, videoIniPath);
   showWindow();
   launcherHidden = false;
+}
+
+void digestGame(Digest& d, App& app) {
+  d.add(app.gameRunning);
+  d.add(app.launcherHidden);
+  d.add(app.crashReport);
+  d.add(app.crashedWithoutReport);
+  d.add(app.gameStartError);
+  d.add(app.gameExitCode);
 }

@@ -4,6 +4,7 @@
 // the sum over all its runs.
 #include "app/activity.h"
 #include "app/app.h"
+#include "app/digest.h"
 #include "plat/text.h"
 #include "prepare/base_args.h"
 
@@ -88,4 +89,22 @@ void App::stopBuild() {
   // Only a run in progress has time to bank: without one, startTime belongs to
   // an earlier run (or to nothing) and the difference would be meaningless.
   if (building) bankTime(*this, plat::nowSeconds());
+}
+
+void digestBuild(Digest& d, App& app) {
+  d.add(app.building);
+  d.add(app.stopRequested);
+  for (const BuildStep& step : app.progress.steps) {
+    d.add(int(step.state));
+    d.add(step.percent);
+    d.add(int(step.elapsedSeconds));  // a finished step shows its duration in whole seconds
+  }
+  d.add(app.progress.failedStep);
+  d.add(app.progress.errorMessage);
+  d.add(app.progress.resultSeen);
+  d.add(int(app.progress.failure));
+  d.add(app.progress.exitCode);
+  d.add(int(app.status.kind));
+  d.add(app.status.seconds);
+  d.add(app.settings.buildPending);
 }

@@ -3,6 +3,7 @@
 #include "prepare/disc_check.h"
 #include "app/activity.h"
 #include "app/app.h"
+#include "app/digest.h"
 #include "app/window.h"
 #include "plat/shell.h"
 #include "plat/text.h"
@@ -80,8 +81,9 @@ void App::chooseDiscImage() {
     if (!path.empty()) startDiscCheck(path);
     return;
   }
-  // The system's dialog cannot be driven with a gamepad, and some desktops have none.
-  if (lastInputGamepad || !plat::hasFileChooser()) {
+  // The system's dialog cannot be driven with a gamepad, hardly by touch, and
+  // some desktops have none.
+  if (lastInputGamepad || lastInputTouch || !plat::hasFileChooser()) {
     openDiscPicker(*this);
     return;
   }
@@ -132,4 +134,13 @@ void App::pollDiscCheck() {
     discCheckOutput = verdict.reason;
     discRejection = classifyDiscRejection(verdict.reason);
   }
+}
+
+void digestDiscCheck(Digest& d, App& app) {
+  d.add(app.discChecking);
+  d.add(app.discCheckImage);
+  d.add(int(app.discRejection));
+  d.add(app.discCheckOutput);
+  d.add(app.discCheckTab);
+  d.add(app.settings.disc);  // an accepted image is recorded here
 }

@@ -19,6 +19,7 @@
 #include "app/window.h"
 #include "plat/process.h"
 #include "plat/text.h"
+#include "ui/focus.h"
 #include "ui/views.h"
 #include "ui/words.h"
 
@@ -95,15 +96,32 @@ bool Selftest::padBusy() {
   return false;
 }
 
+std::string Selftest::padWhere(const App& app) const {
+  const WidgetTrace::Entry* here = focusedEntry(trace);
+  return "the focus on " + (here ? "\"" + here->text + "\"" : std::string("nothing")) + ", stage " +
+         std::to_string(app.stage) + ", tab " + std::to_string(app.currentTab);
+}
+
 bool Selftest::press(App& app, const std::string& label, const std::function<void(App&)>& fallback) {
   if (!gamepad) {
     fallback(app);
     return true;
   }
+  // The frames after the tap: did the target take the press?
+  if (pad.pressed)
+    for (const auto& e : trace.entries)
+      if (e.clickable && e.text == label && e.pressed) pad.tookEffect = true;
   if (padBusy()) return false;
   if (pad.pressed) {
-    pad = {};
-    return true;
+    if (pad.tookEffect) {
+      logLine("pad: %s pressed after %s moves", label, std::to_string(pad.moves));
+      pad = {};
+      return true;
+    }
+    // The focus moved away between the look and the press: look again.
+    logLine("pad: %s did not take the press (%s)", label, padWhere(app));
+    pad.pressed = false;
+    if (++pad.retries > kPadRetries) return padFail(app, label + " never took the press");
   }
   ImGuiContext& g = *GImGui;
   const WidgetTrace::Entry* target = nullptr;
@@ -111,19 +129,18 @@ bool Selftest::press(App& app, const std::string& label, const std::function<voi
     if (e.clickable && e.text == label) target = &e;
   const WidgetTrace::Entry* here = focusedEntry(trace);
   if (target && here == target && target->enabled) {
-    logLine("pad: %s pressed after %s moves", label, std::to_string(pad.moves));
     padTap(SDL_GAMEPAD_BUTTON_SOUTH);
     pad.pressed = true;
     return false;
   }
-  if (++pad.moves > 80) {
-    logLine("FAIL pad: %s never got the focus", label);
-    failed = true;
-    app.quitNow = true;
-    pad = {};
-    return true;
+  if (pad.moves > kPadMoves) return padFail(app, label + " never got the focus");
+  if (!target || !target->enabled) {  // not on screen yet, or not usable yet
+    if (pad.waitingSince == 0) pad.waitingSince = plat::nowSeconds();
+    if (plat::nowSeconds() - pad.waitingSince > kPadWaitSeconds)
+      return padFail(app, label + (target ? " stayed disabled" : " never appeared"));
+    return false;
   }
-  if (!target || !target->enabled) return false;  // not on screen yet, or not usable yet
+  pad.waitingSince = 0;
   const ImGuiID now = g.NavId;
   if (pad.lastDir >= 0) {
     if (now == pad.before) pad.stuck.push_back(pad.lastDir);
@@ -149,12 +166,21 @@ bool Selftest::press(App& app, const std::string& label, const std::function<voi
     if (std::find(pad.stuck.begin(), pad.stuck.end(), d) != pad.stuck.end()) continue;
     pad.before = now;
     pad.lastDir = d;
+    ++pad.moves;
     padTap(d);
     return false;
   }
   pad.stuck.clear();  // every way shut from here: start over
   pad.lastDir = -1;
   return false;
+}
+
+bool Selftest::padFail(App& app, const std::string& what) {
+  logLine("FAIL pad: %s (%s)", what, padWhere(app) + ", " + std::to_string(pad.moves) + " moves");
+  failed = true;
+  app.quitNow = true;
+  pad = {};
+  return true;
 }
 
 SelftestStep Selftest::pressStep(const std::string& label, std::function<void(App&)> fallback) {

@@ -32,9 +32,14 @@ struct Selftest {
     unsigned before = 0;  // the focused item before the last move
     int lastDir = -1;
     std::vector<int> stuck;  // directions that did not move the focus from here
-    int moves = 0;
+    int moves = 0;           // directions tapped for the current target
+    int retries = 0;         // presses that did not take
+    double waitingSince = 0;  // when the target was first missing or disabled, 0 when it is usable
     bool pressed = false;  // the target was pressed, waiting for the release
+    bool tookEffect = false;  // a frame since the press drew the target pressed
   } pad;
+  static constexpr int kPadMoves = 80, kPadRetries = 2;
+  static constexpr double kPadWaitSeconds = 60;
   double playSeconds = 40, crashSeconds = 0;
   FILE* log = nullptr;
   std::vector<SelftestStep> steps;
@@ -66,6 +71,10 @@ struct Selftest {
   // once instead. A target never reached fails the run.
   bool press(App& app, const std::string& label, const std::function<void(App&)>& fallback);
   SelftestStep pressStep(const std::string& label, std::function<void(App&)> fallback);
+  // Where the pad's focus is and what the launcher shows, for the log.
+  std::string padWhere(const App& app) const;
+  // Logs why the pad could not press its target and fails the run; returns true.
+  bool padFail(App& app, const std::string& what);
   // A button of the pad alone (shoulders, B), or `fallback` without --gamepad.
   SelftestStep buttonStep(const std::string& name, int button, std::function<void(App&)> fallback);
 

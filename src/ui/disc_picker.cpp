@@ -11,6 +11,8 @@
 
 #include "app/app.h"
 #include "plat/text.h"
+#include "ui/focus.h"
+#include "ui/gamepad.h"
 #include "ui/palette.h"
 #include "ui/style.h"
 #include "ui/views.h"
@@ -130,18 +132,16 @@ bool row(DiscPicker& picker, const std::string& id, const std::string& name, con
   const std::string label = "##" + id;
   const bool pressed = ImGui::Selectable(label.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick,
                                          ImVec2(0, kM.rowHeight * s));
-  if (picker.focusPending && id == picker.focusName) {
-    // A popup that appears focuses its first item a frame later; the row is
-    // given the focus until it holds it. The cursor shows, so Enter (or the
-    // gamepad's A) opens the row at once.
-    if (g.NavId == ImGui::GetItemID() && !g.CurrentWindow->RootWindow->Appearing) {
+  if (id == picker.focusName) {
+    // A folder listed anew gives its row the focus even when it has the same
+    // name as the one before. The cursor shows, so Enter (or the gamepad's A)
+    // opens the row at once.
+    if (picker.focusPending) {
+      requestFocusTarget();
       picker.focusPending = false;
-    } else {
-      ImGui::SetFocusID(ImGui::GetItemID(), g.CurrentWindow);
-      g.NavIdIsAlive = true;
-      g.NavCursorVisible = true;
-      ImGui::ScrollToItem(ImGuiScrollFlags_KeepVisibleEdgeY);
     }
+    focusTarget();
+    g.NavCursorVisible = true;
   }
   if (ImGui::IsItemFocused() && g.NavCursorVisible) picker.selected = id;
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
@@ -369,10 +369,14 @@ void drawDiscPicker(App& app) {
              !picker.selected.empty() && openRow(picker, picker.selected).kind != RowAction::None, kM.buttonFont))
     action = openRow(picker, picker.selected);
 
+  // Back, with Backspace or the gamepad's B: up a folder, and out at a root.
   const bool focused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
-  if (focused && ImGui::IsKeyPressed(ImGuiKey_Backspace, true) && !plat::parentFolder(picker.folder).empty())
-    action = openRow(picker, kParentRow);
-  if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) closeDiscPicker(app);
+  if (focused && upPressed()) {
+    if (plat::parentFolder(picker.folder).empty()) closeDiscPicker(app);
+    else action = openRow(picker, kParentRow);
+  } else if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) {
+    closeDiscPicker(app);
+  }
 
   apply(app, action);
   if (!picker.open) ImGui::CloseCurrentPopup();

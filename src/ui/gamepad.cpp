@@ -13,12 +13,18 @@ bool noteInputDevice(App& app) {
   const bool before = app.lastInputGamepad;
   // Only presses count: a stick at rest still reports its releases, and a
   // window that appears under a still pointer reports where the pointer is.
+  // A finger on the screen arrives as mouse events, marked by where they came from.
   for (const ImGuiInputEvent& e : GImGui->InputEventsTrail) {
     if (e.Type == ImGuiInputEventType_Key && e.Key.Down) {
       app.lastInputGamepad = ImGui::IsGamepadKey(e.Key.Key);
-    } else if ((e.Type == ImGuiInputEventType_MouseButton && e.MouseButton.Down) ||
-               e.Type == ImGuiInputEventType_MouseWheel || e.Type == ImGuiInputEventType_Text) {
+      app.lastInputTouch = false;
+    } else if (e.Type == ImGuiInputEventType_MouseButton && e.MouseButton.Down) {
       app.lastInputGamepad = false;
+      app.lastInputTouch = e.MouseButton.MouseSource == ImGuiMouseSource_TouchScreen;
+    } else if (e.Type == ImGuiInputEventType_MouseWheel || e.Type == ImGuiInputEventType_Text) {
+      app.lastInputGamepad = false;
+      app.lastInputTouch =
+          e.Type == ImGuiInputEventType_MouseWheel && e.MouseWheel.MouseSource == ImGuiMouseSource_TouchScreen;
     }
   }
   return app.lastInputGamepad && !before;
@@ -28,9 +34,15 @@ bool backPressed() {
   return ImGui::IsKeyPressed(ImGuiKey_Escape, true) || ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, true);
 }
 
+bool upPressed() {
+  return ImGui::IsKeyPressed(ImGuiKey_Backspace, true) || ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, true);
+}
+
 int tabStepPressed() {
   if (ImGui::IsKeyPressed(ImGuiKey_GamepadL1, false)) return -1;
   if (ImGui::IsKeyPressed(ImGuiKey_GamepadR1, false)) return 1;
+  const ImGuiIO& io = ImGui::GetIO();
+  if (io.KeyCtrl && ImGui::IsKeyPressed(ImGuiKey_Tab, true)) return io.KeyShift ? -1 : 1;
   return 0;
 }
 

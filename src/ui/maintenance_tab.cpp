@@ -6,8 +6,10 @@
 
 #include "app/activity.h"
 #include "app/app.h"
+#include "app/digest.h"
 #include "plat/shell.h"
 #include "plat/text.h"
+#include "ui/focus.h"
 #include "ui/palette.h"
 #include "ui/style.h"
 #include "ui/views.h"
@@ -23,6 +25,12 @@ struct MaintenanceMeasures {
 constexpr MaintenanceMeasures kM;
 
 }  // namespace
+
+void digestMaintenanceTab(Digest& d, App& app) {
+  d.add(app.disk.logsFolder);
+  d.add(app.disk.buildLogsFolder);
+  d.add(app.userDirWritable);
+}
 
 std::string versionLine(App& app) {
   int state;
@@ -65,26 +73,31 @@ void drawMaintenanceTab(App& app, float W) {
   heading("Maintenance", kText);
   gap(kM.headingGap);
   const ActionRowLayout row{kM.labelWidth * s, W};
+  // The focus target is the first row that can be used: Rebuild, unless
+  // something runs or there is no disc yet.
+  const bool canRebuild = canStart(app, Activity::Build) && !app.settings.disc.empty();
+  const bool canChange = canStart(app, Activity::DiscCheck);
+  const int targetRow = canRebuild ? 0 : canChange ? 1 : 2;
 
   if (actionRow(row, tr("Rebuild", "Reconstruire"),
                 tr("After an update: builds the game again (only what changed).",
                    "Après une mise à jour : reconstruit le jeu (seulement ce qui a changé)."),
-                canStart(app, Activity::Build) && !app.settings.disc.empty()))
+                canRebuild, targetRow == 0))
     app.startBuild();
   if (actionRow(row, tr("Change disc image", "Changer d'image disque"),
-                tr("Use another copy of your disc.", "Utiliser une autre copie de votre disque."),
-                canStart(app, Activity::DiscCheck)))
+                tr("Use another copy of your disc.", "Utiliser une autre copie de votre disque."), canChange,
+                targetRow == 1))
     app.chooseDiscImage();
   discCheckOutcome(app, W);
-  if (actionRow(row, tr("Open saves folder", "Dossier des sauvegardes"), userFolderLine(app), true))
+  if (actionRow(row, tr("Open saves folder", "Dossier des sauvegardes"), userFolderLine(app), true, targetRow == 2))
     plat::shellOpen(app.userDir);
   if (actionRow(row, tr("Open game logs", "Journaux du jeu"),
                 tr("What the game wrote, and crash reports.", "Ce que le jeu a écrit, et les rapports de plantage."),
                 true))
-    plat::shellOpen(plat::pathExists(app.logsDir) ? app.logsDir : app.userDir);
+    plat::shellOpen(app.disk.logsFolder ? app.logsDir : app.userDir);
   if (actionRow(row, tr("Open build logs", "Journaux de préparation"),
                 tr("One file per step of preparing the game.", "Un fichier par étape de la préparation."),
-                plat::pathExists(app.buildLogsDir)))
+                app.disk.buildLogsFolder))
     plat::shellOpen(app.buildLogsDir);
   int state;
   {

@@ -14,3 +14,4 @@ constexpr uint32_t kDeepBlue = 0x1E3278;      // fills behind buttons, pills, ba
 constexpr uint32_t kGreen = 0x4FE0A3;         // success: the game is ready, a finished step, "Saved"
 constexpr uint32_t kAmber = 0xFFC35C;         // caution: stopped by the player, something worth a look
 constexpr uint32_t kRed = 0xFF6B7A;           // failure and danger: a failed step, the danger button
+constexpr uint32_t kFocusRing = 0xB9D0FF;     // the focus: the keyboard's frame and the gamepad's ring

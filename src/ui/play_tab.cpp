@@ -8,10 +8,12 @@
 
 #include "app/activity.h"
 #include "app/app.h"
+#include "app/digest.h"
 #include "app/window.h"
 #include "game/game_run.h"
 #include "plat/shell.h"
 #include "plat/text.h"
+#include "ui/focus.h"
 #include "ui/palette.h"
 #include "ui/style.h"
 #include "ui/views.h"
@@ -57,6 +59,16 @@ void statusLine(const App& app) {
   styledText(text, kP.statusSize, statusColour(app.status.kind), 1);
 }
 
+// The warning when the drive is nearly full, empty when it is not (or unknown).
+std::string lowSpaceText(const App& app) {
+  const double freeGiB = double(app.disk.freeBytes) / 1073741824.0;
+  if (!(freeGiB > 0 && freeGiB < kP.lowSpaceGiB)) return {};
+  char text[128];
+  std::snprintf(text, sizeof text, tr("Only %.1f GB free on this drive.", "Seulement %.1f Go libres sur ce disque."),
+                freeGiB);
+  return text;
+}
+
 void notBuiltBranch(App& app, float W, bool pending) {
   const float s = uiScale;
   heading(pending ? tr("Preparing was stopped", "La préparation a été interrompue")
@@ -71,15 +83,9 @@ void notBuiltBranch(App& app, float W, bool pending) {
                                "Le jeu est construit une seule fois, à partir de votre disque. Cela prend quelques "
                                "minutes et environ 10 Go d'espace libre."),
                   kP.bodySize, kText, kP.bodyAlpha);
-  const double freeGiB = double(plat::freeDiskBytes(app.releaseDir)) / 1073741824.0;
-  if (freeGiB > 0 && freeGiB < kP.lowSpaceGiB) {
-    char text[128];
-    std::snprintf(text, sizeof text, tr("Only %.1f GB free on this drive.", "Seulement %.1f Go libres sur ce disque."),
-                  freeGiB);
-    styledText(text, kP.discLineSize, kAmber);
-  }
+  if (const std::string low = lowSpaceText(app); !low.empty()) styledText(low, kP.discLineSize, kAmber);
   gap(kP.beforeButton);
-  if (!plat::pathExists(app.settings.disc)) {
+  if (!app.disk.discPresent) {
     notice(tr("The disc image is no longer where it was. Select it again.",
               "L'image disque n'est plus à son emplacement. Choisissez-la à nouveau."),
            app.settings.disc, kAmber, W);
@@ -244,6 +250,12 @@ void lastGameRun(App& app, float W) {
 }
 
 }  // namespace
+
+void digestPlayTab(Digest& d, App& app) {
+  d.add(app.disk.discPresent);
+  d.add(lowSpaceText(app));  // as shown: free space moves all the time, the tenths shown rarely
+  d.add(app.disk.gameFiles);
+}
 
 std::string fileNameOf(const std::string& path) {
   const size_t cut = path.find_last_of("\\/");

@@ -9,6 +9,7 @@
 #include "app/window.h"
 #include "plat/text.h"
 #include "prepare/duration.h"
+#include "ui/focus.h"
 #include "ui/palette.h"
 #include "ui/style.h"
 #include "ui/views.h"
@@ -112,6 +113,7 @@ void drawPreparingView(App& app, float W) {
              ImVec2(kV.stopW * s, kV.stopH * s), Danger, !stopping, kV.stopFont) &&
       app.building)
     app.stopBuild();
+  focusTarget();
   ImGui::SameLine(0, kV.hintGap * s);
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() + kV.hintDrop * s);
   styledText(tr("Stopping is safe: it continues from there next time.",

@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "app/window.h"
+#include "ui/focus.h"
 #include "ui/palette.h"
 #include "ui/style.h"
 #include "ui/views.h"
@@ -69,6 +70,7 @@ void drawSettingsTab(App& app, float) {
       app.video.mode = kModes[i].value;
       changed = true;  // also when already selected: the file is written again
     }
+    if (i == 0) focusTarget();
   }
 
   gap(kT.resolutionGap);
@@ -82,7 +84,9 @@ void drawSettingsTab(App& app, float) {
     else std::snprintf(preview, sizeof preview, "%d × %d", app.video.width, app.video.height);
     ImGui::PushFont(uiFont ? uiFont : ImGui::GetFont(), kT.comboFont * s);
     ImGui::SetNextItemWidth(kT.comboWidth * s);
-    if (ImGui::BeginCombo("##resolution", preview)) {
+    const bool listOpen = ImGui::BeginCombo("##resolution", preview);
+    if (!listOpen) focusableItem();  // the focus comes back here when the list closes
+    if (listOpen) {
       if (ImGui::Selectable(defaultText.c_str(), app.video.width == 0)) {
         app.video.width = app.video.height = 0;
         changed = true;

@@ -10,9 +10,11 @@
 
 #include "app/activity.h"
 #include "app/app.h"
+#include "app/digest.h"
 #include "app/window.h"
 #include "plat/shell.h"
 #include "ui/disc_picker.h"
+#include "ui/focus.h"
 #include "ui/gamepad.h"
 #include "ui/palette.h"
 #include "ui/style.h"
@@ -65,6 +67,8 @@ void header(App& app, float W) {
       app.settings.language = uiFrench ? "fr" : "en";
       app.settings.save(app.launcherIniPath);
     }
+    // The pages without a button of their own.
+    if (app.stage == Incomplete || app.discChecking) focusTarget();
   } else {
     const char* labels[3] = {tr("Play", "Jouer"), tr("Settings", "Réglages"), "Maintenance"};
     float total = 0;
@@ -251,12 +255,33 @@ void modals(App& app, float W, float H) {
     if (button(tr("Close", "Fermer"), ImVec2(kS.closeW * s, kS.closeH * s), Primary, true, kS.closeFont) ||
         backPressed())
       ImGui::CloseCurrentPopup();
+    focusTarget();
     ImGui::EndPopup();
   }
   ImGui::PopStyleVar();
 }
 
 }  // namespace
+
+void digestShell(Digest& d, App& app) {
+  d.add(app.stage);
+  d.add(app.currentTab);
+  d.add(app.missingItem);
+  d.add(app.whatsNewOpen);
+  d.add(app.quitConfirmOpen);
+  d.add(app.discPicker.open);
+  d.add(uiFrench);
+}
+
+bool interfaceSettling(const App& app) {
+  const ImGuiContext& g = *GImGui;
+  if (g.InputEventsQueue.Size > 0 || focusSettling()) return true;
+  // Asked for, not yet drawn: the popups open from flags on the next frame.
+  if (app.whatsNewOpen || app.quitConfirmOpen || (app.discPicker.open && g.OpenPopupStack.Size == 0)) return true;
+  for (const ImGuiPopupData& popup : g.OpenPopupStack)
+    if (!popup.Window || popup.Window->Appearing || !popup.Window->WasActive) return true;
+  return g.DimBgRatio > 0 && g.DimBgRatio < 1;
+}
 
 float tabTextWidth(const char* label) {
   ImFont* f = textFont();
@@ -288,7 +313,7 @@ void drawUi(App& app) {
   // While a gamepad is in use the launcher draws its own focus ring instead.
   ImGui::PushStyleColor(ImGuiCol_NavCursor, app.lastInputGamepad ? ImVec4(0, 0, 0, 0)
                                                                   : ImGui::GetStyleColorVec4(ImGuiCol_NavCursor));
-  enterPressesTheDefaultButton();
+  beginFocusFrame();
   header(app, W);
 
   const float cardW = std::min(kS.cardMaxWidth * s, W - 2 * kS.margin * s);
@@ -314,8 +339,7 @@ void drawUi(App& app) {
   modals(app, W, H);
   drawDiscPicker(app);
   rootState->SetBool(popupKey, ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup));
-  forgetVanishedFocus();
-  if (app.lastInputGamepad) keepFocusShown();
+  endFocusFrame(app.lastInputGamepad);
   drawFocusRing(app.lastInputGamepad);
   rootState->SetBool(cursorKey, GImGui->NavCursorVisible && GImGui->NavId != 0);
   if (gamepadHeld()) markTimedElement();

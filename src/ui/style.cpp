@@ -1,6 +1,17 @@
 // The Dear ImGui style and the custom widgets. Nothing the user clicks uses the
 // library's stock look: every widget is an invisible button or a dummy item
-// for layout, hover and focus, painted with draw-list primitives.
+// for layout, hover and focus, painted with draw-list primitives. Focus and
+// the gamepad's ring are ui/focus.cpp's.
+//
+// Index
+//   Tables ........... the widgets' measures and colours
+//   Helpers .......... text sizes, the trace, the invisible item, glow rings
+//   Language, fonts .. tr, trs, textFont
+//   Style ............ colours packed, the library's style
+//   Text ............. gap, styledText, styledParagraph, spaced and glowing text, heading, notice
+//   Buttons .......... button, pill, actionRow
+//   Timed elements ... the mark that keeps the frame loop drawing
+//   Shapes ........... progressBar, the card, stepIcon, spinner
 #include "ui/style.h"
 
 #include <imgui_internal.h>
@@ -11,10 +22,13 @@
 
 #include "app/app.h"
 #include "app/window.h"
+#include "ui/focus.h"
 #include "ui/palette.h"
 #include "ui/views.h"
 
 namespace {
+
+// ---- Tables
 
 // Widget measures at scale 1.
 struct WidgetMeasures {
@@ -40,7 +54,6 @@ struct WidgetMeasures {
   float stepRadius = 9, stepLine = 1.5f, markLine = 2;
   // Parts of a step icon, as fractions of its radius.
   float pendingRing = 0.7f, runningDot = 0.75f, crossHalf = 0.4f;
-  float focusGap = 3, focusLine = 2, focusGlow = 0.09f, focusGlide = 18;  // glide: rate per second
   float spinnerLine = 3;
   int spinnerSegments = 32;
 };
@@ -68,7 +81,6 @@ struct WidgetColours {
   float headerActiveAlpha = 0.4f;        // accent violet behind a clicked one
   uint32_t textSelectedRgb = 0x6E96FF;   // selected text in a field
   float textSelectedAlpha = 0.4f;
-  uint32_t navCursorRgb = 0xB9D0FF;      // the focus: the keyboard's frame and the gamepad's ring
   uint32_t modalDimRgb = 0x01030A;       // over the window behind a modal
   float modalDimAlpha = 0.7f;
 
@@ -128,28 +140,12 @@ constexpr WidgetColours kC;
 ImVec2 cardOrigin;
 float cardWidth = 0, cardMargin = 0;
 
-// The screen's default button in the frame being drawn and in the one before:
-// Enter is handled before anything is drawn, so it goes to last frame's.
-struct DefaultButton {
-  ImGuiID id = 0;
-  ImGuiWindow* window = nullptr;
-};
-DefaultButton defaultNow, defaultBefore;
-
 float S() { return uiScale; }
+
+// ---- Helpers
 
 ImVec2 textSize(ImFont* f, float px, const std::string& text, float wrap = 0) {
   return f->CalcTextSizeA(px, FLT_MAX, wrap, text.data(), text.data() + text.size());
-}
-
-// Grown rounded rectangles around a shape: the cheap stand-in for a blur.
-void glowRings(ImDrawList* dl, ImVec2 a, ImVec2 b, float radius, uint32_t rgb, float alpha, bool alphaAsByte) {
-  for (int i = 1; i <= kW.shapeGlowRings; ++i) {
-    const float e = kW.ringStep * float(i) * S();
-    const ImU32 col = alphaAsByte ? packColourByte(rgb, unsigned(alpha / float(i) * 255.0f))
-                                  : packColour(rgb, alpha / float(i));
-    dl->AddRectFilled(ImVec2(a.x - e, a.y - e), ImVec2(b.x + e, b.y + e), col, radius + e);
-  }
 }
 
 size_t utf8Length(const char* p) {
@@ -174,6 +170,7 @@ ItemState invisibleItem(const char* id, ImVec2 size, bool enabled) {
   if (!enabled) ImGui::BeginDisabled();
   // Invisible buttons stay out of keyboard navigation unless asked; ours are real buttons.
   const bool pressed = ImGui::InvisibleButton(id, size, ImGuiButtonFlags_EnableNav);
+  focusableItem();
   ItemState st{};
   st.clicked = pressed && enabled;
   st.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
@@ -191,6 +188,17 @@ ItemState invisibleItem(const char* id, ImVec2 size, bool enabled) {
 
 }  // namespace
 
+void glowRings(ImDrawList* dl, ImVec2 a, ImVec2 b, float radius, uint32_t rgb, float alpha, bool alphaAsByte) {
+  for (int i = 1; i <= kW.shapeGlowRings; ++i) {
+    const float e = kW.ringStep * float(i) * S();
+    const ImU32 col =
+        alphaAsByte ? packColourByte(rgb, unsigned(alpha / float(i) * 255.0f)) : packColour(rgb, alpha / float(i));
+    dl->AddRectFilled(ImVec2(a.x - e, a.y - e), ImVec2(b.x + e, b.y + e), col, radius + e);
+  }
+}
+
+// ---- Language, fonts
+
 const char* tr(const char* english, const char* french) {
   if (ImGui::GetCurrentContext())
     if (auto* t = static_cast<WidgetTrace*>(ImGui::GetIO().UserData)) t->languagePairs.emplace(english, french);
@@ -200,6 +208,8 @@ const char* tr(const char* english, const char* french) {
 std::string trs(const char* english, const char* french) { return tr(english, french); }
 
 ImFont* textFont() { return uiFont ? uiFont : ImGui::GetFont(); }
+
+// ---- Style
 
 ImU32 packColour(uint32_t rgb, float alpha) {
   const float a = std::clamp(alpha, 0.0f, 1.0f);
@@ -256,9 +266,11 @@ void applyStyle() {
   c[ImGuiCol_HeaderHovered] = colourVec(kAccentBlue, kC.headerHoveredAlpha);
   c[ImGuiCol_HeaderActive] = colourVec(kAccentViolet, kC.headerActiveAlpha);
   c[ImGuiCol_TextSelectedBg] = colourVec(kC.textSelectedRgb, kC.textSelectedAlpha);
-  c[ImGuiCol_NavCursor] = colourVec(kC.navCursorRgb, 1);
+  c[ImGuiCol_NavCursor] = colourVec(kFocusRing, 1);
   c[ImGuiCol_ModalWindowDimBg] = colourVec(kC.modalDimRgb, kC.modalDimAlpha);
 }
+
+// ---- Text
 
 void gap(float n) { ImGui::Dummy(ImVec2(1, n * S())); }
 
@@ -372,6 +384,8 @@ void notice(const std::string& title, const std::string& body, uint32_t rgb, flo
   ImGui::Dummy(ImVec2(width, h));
 }
 
+// ---- Buttons
+
 std::string drawnLabel(const char* label) {
   const char* end = std::strstr(label, "##");
   return end ? std::string(label, end) : std::string(label);
@@ -471,11 +485,13 @@ bool pill(const char* label, bool selected, float fontSize, bool enabled) {
   return st.clicked;
 }
 
-bool actionRow(const ActionRowLayout& layout, const char* label, const std::string& description, bool enabled) {
+bool actionRow(const ActionRowLayout& layout, const char* label, const std::string& description, bool enabled,
+               bool target) {
   const float s = S();
   const float y0 = ImGui::GetCursorPosY();
   const bool clicked = button(label, ImVec2(layout.labelWidth, kW.rowButtonHeight * s), Secondary, enabled,
                               kW.rowButtonFont);
+  if (target) focusTarget();
   ImGui::SameLine(0, kW.rowGap * s);
   ImGui::SetCursorPosY(y0 + kW.rowTextTop * s);
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + layout.rowWidth - layout.labelWidth - kW.rowWrapGap * s);
@@ -487,133 +503,11 @@ bool actionRow(const ActionRowLayout& layout, const char* label, const std::stri
   return clicked;
 }
 
-void defaultButton() {
-  ImGuiContext& g = *GImGui;
-  ImGui::SetItemDefaultFocus();  // a window or popup appearing for the first time
-  const ImGuiID id = ImGui::GetItemID();
-  // A view that replaces another in the same window gets no focus of its own
-  // from the library. A popup gets its own above, and keeps it while it is open.
-  if (id != defaultBefore.id && !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup)) {
-    ImGui::SetFocusID(id, g.CurrentWindow);
-    g.NavIdIsAlive = true;  // drawn just now, before it had the focus
-  }
-  defaultNow = {id, g.CurrentWindow};
-}
-
-void enterPressesTheDefaultButton() {
-  ImGuiContext& g = *GImGui;
-  defaultBefore = defaultNow;
-  defaultNow = {};
-  // Once the player has moved the focus (the cursor shows) the library presses
-  // the focused item itself; a mouse click leaves no visible cursor, and the
-  // item it clicked must not be pressed again by Enter.
-  if (g.NavCursorVisible || g.ActiveId != 0 || defaultBefore.id == 0) return;
-  if (!ImGui::IsKeyPressed(ImGuiKey_Enter, false) && !ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false)) return;
-  // A popup without a default button of its own (What's new) must not let
-  // Enter reach the screen's button under it.
-  const bool inPopup = defaultBefore.window->RootWindow->Flags & ImGuiWindowFlags_Popup;
-  if (!inPopup && ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup)) return;
-  if (g.NavWindow != defaultBefore.window) ImGui::FocusWindow(defaultBefore.window);
-  g.NavId = defaultBefore.id;
-  g.NavCursorVisible = true;
-  g.NavActivateId = g.NavActivateDownId = g.NavActivatePressedId = defaultBefore.id;
-  g.NavActivateFlags = ImGuiActivateFlags_PreferInput;
-}
-
-void forgetVanishedFocus() {
-  ImGuiContext& g = *GImGui;
-  // Escape clears the focused item but leaves the cursor shown, and the
-  // library then tabs on from nothing: hidden, the next Tab starts at the top.
-  // A gamepad move from an item as wide as its window (a list row) clears the
-  // focused item while the move is scored; the next one arrives next frame.
-  if (g.NavMoveScoringItems) return;
-  if (g.NavId == 0 && !g.NavInitRequest) g.NavCursorVisible = false;
-  if (g.NavId == 0 || g.NavIdIsAlive) return;
-  // The library tabs on from the focused item; one that is no longer drawn
-  // would leave Tab with nothing to move from. Without a focused item and
-  // with the cursor hidden, the next Tab goes to the first item.
-  if (g.NavWindow) g.NavWindow->NavLastIds[g.NavLayer] = 0;
-  g.NavId = 0;
-  g.NavCursorVisible = false;
-}
+// ---- Timed elements
 
 namespace {
 bool timedElementDrawn = false;
-ImRect focusShown;  // where the focus ring was drawn last; empty when it was not
-DefaultButton focusOutsidePopups;  // the last focused item outside popups, while a gamepad is in use
-bool popupBefore = false;          // a popup was open at the end of the last frame
 }  // namespace
-
-const WidgetTrace::Entry* focusedEntry(const WidgetTrace& trace) {
-  ImGuiContext& g = *GImGui;
-  if (!g.NavWindow || !g.NavId || !g.NavIdIsAlive) return nullptr;
-  const ImRect r = ImGui::WindowRectRelToAbs(g.NavWindow, g.NavWindow->NavRectRel[g.NavLayer]);
-  for (const auto& e : trace.entries)
-    if (e.clickable && std::fabs(e.min.x - r.Min.x) < 1 && std::fabs(e.min.y - r.Min.y) < 1) return &e;
-  return nullptr;
-}
-
-void keepFocusShown() {
-  ImGuiContext& g = *GImGui;
-  g.NavCursorVisible = true;
-  const bool popupOpen = !g.OpenPopupStack.empty();
-  const bool popupClosed = popupBefore && !popupOpen;
-  popupBefore = popupOpen;
-  if (g.NavId != 0 && g.NavIdIsAlive) {
-    if (!popupOpen) focusOutsidePopups = {g.NavId, g.NavWindow};
-    return;
-  }
-  if (g.NavInitRequest || g.NavMoveScoringItems) return;  // a move under way lands next frame
-  markTimedElement();  // the focus lands in the next frame
-  // A closed list gives the focus back to the item that opened it; the
-  // library leaves it nowhere when the list was opened from the card's region.
-  if (popupClosed && focusOutsidePopups.id != 0) {
-    ImGui::SetFocusID(focusOutsidePopups.id, focusOutsidePopups.window);
-    focusOutsidePopups = {};
-    return;
-  }
-  // The screen's default button first, as when its view appears; in an open
-  // popup only one of its own.
-  ImGuiWindow* target = g.CurrentWindow->RootWindow;
-  if (popupOpen && g.OpenPopupStack.back().Window) target = g.OpenPopupStack.back().Window;
-  if (defaultNow.id != 0 && defaultNow.window->RootWindow == target->RootWindow) {
-    ImGui::SetFocusID(defaultNow.id, defaultNow.window);
-  } else {
-    if (g.NavWindow != target) ImGui::FocusWindow(target);
-    ImGui::NavInitWindow(target, true);
-  }
-}
-
-void drawFocusRing(bool shown) {
-  ImGuiContext& g = *GImGui;
-  if (!shown || !g.NavCursorVisible || !g.NavWindow || g.NavId == 0 || !g.NavIdIsAlive) {
-    focusShown = ImRect();
-    return;
-  }
-  const float s = S();
-  const ImRect target = ImGui::WindowRectRelToAbs(g.NavWindow, g.NavWindow->NavRectRel[g.NavLayer]);
-  if (focusShown.GetWidth() <= 0) {
-    focusShown = target;
-  } else {
-    const float k = 1.0f - std::exp(-kW.focusGlide * g.IO.DeltaTime);
-    focusShown.Min = ImLerp(focusShown.Min, target.Min, k);
-    focusShown.Max = ImLerp(focusShown.Max, target.Max, k);
-    const float apart = std::fabs(focusShown.Min.x - target.Min.x) + std::fabs(focusShown.Min.y - target.Min.y) +
-                        std::fabs(focusShown.Max.x - target.Max.x) + std::fabs(focusShown.Max.y - target.Max.y);
-    if (apart < 0.5f) focusShown = target;
-    else markTimedElement();
-  }
-  ImRect ring = focusShown;
-  ring.Expand(kW.focusGap * s);
-  const float r = std::min(ring.GetHeight() / 2, (kW.buttonMaxRadius + kW.focusGap) * s);
-  // Over everything, but never outside the region that scrolls the item.
-  ImDrawList* dl = ImGui::GetForegroundDrawList();
-  const ImRect clip = g.NavWindow->Rect();
-  dl->PushClipRect(clip.Min, clip.Max, true);
-  glowRings(dl, ring.Min, ring.Max, r, kAccentViolet, kW.focusGlow, false);
-  dl->AddRect(ring.Min, ring.Max, packColour(kC.navCursorRgb, 1), r, 0, kW.focusLine * s);
-  dl->PopClipRect();
-}
 
 void markTimedElement() { timedElementDrawn = true; }
 
@@ -622,6 +516,8 @@ bool takeTimedElementMark() {
   timedElementDrawn = false;
   return marked;
 }
+
+// ---- Shapes
 
 void progressBar(float fraction, ImVec2 size, double time) {
   const float s = S();

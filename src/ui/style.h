@@ -41,27 +41,9 @@ bool pill(const char* label, bool selected, float fontSize, bool enabled);
 struct ActionRowLayout {
   float labelWidth = 0, rowWidth = 0;  // pixels
 };
-bool actionRow(const ActionRowLayout& layout, const char* label, const std::string& description, bool enabled);
-
-// Marks the item just drawn as the screen's default button: it gets the
-// keyboard focus whenever it appears anew, and Enter presses it until the
-// player moves the focus with the keyboard.
-void defaultButton();
-// Called once at the start of each frame, before anything is drawn: carries
-// the default button over and presses it when Enter alone asks for it.
-void enterPressesTheDefaultButton();
-// Called once at the end of each frame: a focused item that was not drawn
-// has gone from the screen, and the focus goes with it, so that the next
-// Tab starts again from the top.
-void forgetVanishedFocus();
-
-// Called once at the end of each frame while a gamepad is in use, after
-// forgetVanishedFocus: with no pointer on screen the player must always see
-// where they are, so some item always holds the focus and the cursor shows.
-void keepFocusShown();
-// The focus cursor in the launcher's look, drawn over the frame while a
-// gamepad is in use (`shown`); it glides to a newly focused item.
-void drawFocusRing(bool shown);
+// `target`: the row's button is its view's focus target.
+bool actionRow(const ActionRowLayout& layout, const char* label, const std::string& description, bool enabled,
+               bool target = false);
 
 // Timed elements (a spinner, a progress bar's sheen, a running step's pulse, a
 // label that goes back after a while) mark the frame they are drawn in: the
@@ -70,6 +52,10 @@ void markTimedElement();
 // Whether the frame just drawn had one (or a text field's blinking cursor);
 // clears the mark.
 bool takeTimedElementMark();
+
+// Grown rounded rectangles around a shape, the cheap stand-in for a blur: ring
+// i is `alpha` / i (a fraction of 1, or of 255 with `alphaAsByte`).
+void glowRings(ImDrawList* dl, ImVec2 a, ImVec2 b, float radius, uint32_t rgb, float alpha, bool alphaAsByte);
 
 void progressBar(float fraction, ImVec2 size, double time);
 // The content card: `maxHeight` pixels at most (0: down to the window's
@@ -96,10 +82,6 @@ struct WidgetTrace {
   // installed, kept across frames: the two languages' tables of texts.
   std::set<std::pair<std::string, std::string>> languagePairs;
 };
-
-// The button or pill that holds the focus, found by its rectangle in the
-// trace; null when the focused item was not drawn in the traced frame.
-const WidgetTrace::Entry* focusedEntry(const WidgetTrace& trace);
 
 // The text of a label up to "##".
 std::string drawnLabel(const char* label);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/app.h"
+#include "app/digest.h"
 #include "plat/text.h"
 #include "update/version.h"
 
@@ -23,4 +24,12 @@ void App::refreshReleaseInfo() {
 bool needsRebuild(const App& app) {
   return plat::pathExists(app.gameExe) && plat::pathExists(app.gameElf) && !app.releaseCommit.empty() &&
          app.builtFromCommit != app.releaseCommit;
+}
+
+void digestReleaseInfo(Digest& d, App& app) {
+  d.add(app.releaseCommit);
+  d.add(app.releaseVersion);
+  d.add(app.builtFromCommit);
+  d.add(app.whatsNewText);
+  d.add(app.whatsNewVersion);
 }

@@ -4,6 +4,8 @@
 
 #include <system_error>
 
+#include "app/app.h"
+#include "app/digest.h"
 #include "plat/http.h"
 #include "update/version.h"
 
@@ -53,4 +55,16 @@ void UpdateCheck::start(const std::string& url, bool manualCheck) {
     failure = CheckFailure::CouldNotStart;
     error = e.what();
   }
+}
+
+void digestUpdateCheck(Digest& d, App& app) {
+  std::lock_guard<std::mutex> lock(app.updateCheck->mutex);
+  d.add(app.updateCheck->state);
+  d.add(app.updateCheck->latestVersion);
+  d.add(app.updateCheck->latestTag);
+  d.add(app.updateCheck->releasePage);
+  d.add(app.updateCheck->error);
+  d.add(int(app.updateCheck->failure));
+  d.add(app.updateCheck->httpStatus);
+  d.add(app.updateCheck->manual);
 }

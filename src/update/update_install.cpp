@@ -7,6 +7,7 @@
 
 #include "app/activity.h"
 #include "app/app.h"
+#include "app/digest.h"
 #include "plat/http.h"
 #include "plat/process.h"
 #include "plat/shell.h"
@@ -183,4 +184,16 @@ void pollUpdateNow(App& app) {
   if (state != UpdateAvailable) return;
   app.updateNow = false;
   app.startUpdate(tag, version);
+}
+
+void digestUpdateInstall(Digest& d, App& app) {
+  d.add(app.updateStage);
+  d.add(app.updateVersion);
+  d.add(int(app.updateNote.kind));
+  d.add(app.updateNote.version);
+  d.add(app.updateNote.detail);
+  d.add(app.updateNote.code);
+  d.add(app.updateStep);
+  d.add(app.updateBytesDone.load());
+  d.add(app.updateBytesTotal.load());
 }
