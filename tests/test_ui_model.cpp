@@ -257,6 +257,7 @@ struct Model {
     o << a.stage << a.currentTab << a.discChecking << a.discCheckImage << '|' << a.discCheckReason << a.building
       << a.stopRequested << a.gameRunning << a.launcherHidden << a.updateStage << a.cancelUpdate.load() << check
       << a.settings.language << a.settings.motion << a.settings.updateCheck << a.settings.disc << a.video.mode
+      << a.settings.motionChosen << int(a.settings.speech) << int(a.settings.contrast) << a.settings.textSize
       << a.video.width << 'x' << a.video.height << a.video.videoSaved << uiFrench << a.quitNow << a.whatsNewOpen
       << a.quitConfirmOpen << '|' << a.statusText << a.gameStartError << a.crashReport << a.updateMessage << '|'
       << clipboardWrites << dialogsCancelled << serverRequests();

@@ -19,6 +19,7 @@
 struct UiGlobalsGuard {
   bool french = uiFrench;
   float scale = uiScale;
+  float textScale = uiTextScale;
   ImFont* font = uiFont;
   ImFont* mono = monoFont;
   UiGlobalsGuard() = default;
@@ -27,6 +28,8 @@ struct UiGlobalsGuard {
   ~UiGlobalsGuard() {
     uiFrench = french;
     uiScale = scale;
+    uiTextScale = textScale;
+    setHighContrastLook(false);
     uiFont = font;
     monoFont = mono;
   }

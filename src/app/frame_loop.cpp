@@ -91,6 +91,8 @@ size_t pictureDigest(App& app) {
   d.add(app.whatsNewOpen);
   d.add(app.quitConfirmOpen);
   d.add(uiFrench);
+  // The system's answer on contrast and motion arrives after the first frames.
+  d.add(app.access.systemKnown.load());
   return d.value;
 }
 
@@ -151,7 +153,7 @@ void runFrameLoop(App& app, Selftest* selftest, double loopStart) {
     if (events) settleUntil = now + kSettleSeconds;
     const WindowView view = windowView();
     const size_t digest = pictureDigest(app);
-    const bool animated = app.settings.motion || moving || now < settleUntil;
+    const bool animated = motionOn(app) || moving || now < settleUntil;
     const double period = view == WindowView::Focused ? kFocusedPeriod : kUnfocusedPeriod;
     double wait = activityInFlight(app) ? kActivityPoll : kIdleWait;
     bool draw = selftestRuns || !drawnOnce;  // a self-test run asks for every frame
@@ -169,8 +171,10 @@ void runFrameLoop(App& app, Selftest* selftest, double loopStart) {
     }
 
     beginFrame();
-    drawBackground(app.uptime, app.settings.motion);
+    beginAccessFrame(app);
+    drawBackground(app.uptime, motionOn(app));
     drawUi(app);
+    speakFrame(app);
     moving = takeTimedElementMark();
     presentFrame(app.screenshotPath);
     app.screenshotPath.clear();

@@ -52,6 +52,7 @@ void statusLine(const App& app) {
   if (app.statusText.empty()) return;
   gap(kP.statusGap);
   styledText(app.statusText, kP.statusSize, statusColour(app.statusKind), 1);
+  traceRole(TraceRole::Live);
 }
 
 void notBuiltBranch(App& app, float W, bool pending) {
@@ -116,7 +117,7 @@ void builtBranch(App& app, float W) {
   const ImVec2 capEnd(q.x + kP.keyW * s, q.y + kP.keyH * s);
   dl->AddRectFilled(q, capEnd, packColourByte(kDeepBlue, 0x6E), kP.keyRounding * s);
   dl->AddRect(q, capEnd, packColour(kAccentBlue, 0.6f), kP.keyRounding * s, 0, s);
-  dl->AddText(uiFont ? uiFont : ImGui::GetFont(), kP.keyFont * s,
+  dl->AddText(uiFont ? uiFont : ImGui::GetFont(), textPx(kP.keyFont),
               ImVec2(q.x + kP.keyTextX * s, q.y + kP.keyTextY * s), packColour(kAccentBlue, 1), "F2");
   ImGui::SetCursorScreenPos(ImVec2(q.x + kP.keyHintX * s, q.y + kP.keyHintY * s));
   styledText(tr("In the game, F2 opens the settings: controls, video and cheats.",
