@@ -18,7 +18,7 @@ target_link_libraries(imgui PUBLIC SDL3::SDL3)
 
 add_library(veyra_platform_libs INTERFACE)
 if(WIN32)
-  target_link_libraries(veyra_platform_libs INTERFACE winhttp comdlg32 shell32 ole32 user32 gdi32 opengl32
+  target_link_libraries(veyra_platform_libs INTERFACE winhttp comdlg32 shell32 ole32 sapi user32 gdi32 opengl32
                         -static -static-libgcc -static-libstdc++)
 else()
   find_package(CURL REQUIRED)
@@ -26,4 +26,9 @@ else()
   find_package(Fontconfig REQUIRED)  # finds the faces for scripts the embedded typeface lacks
   target_link_libraries(veyra_platform_libs INTERFACE CURL::libcurl Threads::Threads Fontconfig::Fontconfig
                         ${CMAKE_DL_LIBS})
+  # Speech Dispatcher and D-Bus are opened at run time (a system may lack
+  # them); only their headers are needed to build.
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(VEYRA_ACCESS_HEADERS REQUIRED dbus-1 speech-dispatcher)
+  target_include_directories(veyra_platform_libs SYSTEM INTERFACE ${VEYRA_ACCESS_HEADERS_INCLUDE_DIRS})
 endif()

@@ -66,10 +66,79 @@ TEST(LauncherSettings, ExactTextAndRoundTrip) {
             "built = 0\n"
             "last_build_seconds = 1235\n"
             "pending_build_seconds = 0\n"
-            "update_check = 1\n");
+            "update_check = 1\n"
+            "speech = auto\n"
+            "contrast = auto\n"
+            "text_size = 100\n");
   LauncherSettings again;
   ASSERT_TRUE(again.load(path));
   EXPECT_EQ(again.disc, "/isos/Ember #2/disc.iso");
+}
+
+// The choices a player can leave to the system: what a file says, how it
+// reads, and how it is written back.
+TEST(LauncherSettings, AccessibilityChoices) {
+  struct Case {
+    const char* file;
+    bool motionChosen, motion;
+    AutoChoice speech, contrast;
+    int textSize;
+    const char* saved;  // the lines after update_check, with motion's
+  };
+  const Case cases[] = {
+      {.file = "[launcher]\n",
+       .motionChosen = false,
+       .motion = true,
+       .speech = AutoChoice::Auto,
+       .contrast = AutoChoice::Auto,
+       .textSize = 100,
+       .saved = "motion = auto|speech = auto\ncontrast = auto\ntext_size = 100\n"},
+      // An older launcher wrote motion on every save: that counts as chosen.
+      {.file = "motion = 1\nspeech = on\ncontrast = high\ntext_size = 200\n",
+       .motionChosen = true,
+       .motion = true,
+       .speech = AutoChoice::On,
+       .contrast = AutoChoice::On,
+       .textSize = 200,
+       .saved = "motion = 1|speech = on\ncontrast = high\ntext_size = 200\n"},
+      {.file = "motion = 0\nspeech = off\ncontrast = normal\ntext_size = 160\n",
+       .motionChosen = true,
+       .motion = false,
+       .speech = AutoChoice::Off,
+       .contrast = AutoChoice::Off,
+       .textSize = 150,
+       .saved = "motion = 0|speech = off\ncontrast = normal\ntext_size = 150\n"},
+      // Nonsense falls back to the system's say and the smallest or largest size.
+      {.file = "motion = auto\nspeech = yes\ncontrast = 1\ntext_size = 900\n",
+       .motionChosen = false,
+       .motion = true,
+       .speech = AutoChoice::Auto,
+       .contrast = AutoChoice::Auto,
+       .textSize = 200,
+       .saved = "motion = auto|speech = auto\ncontrast = auto\ntext_size = 200\n"},
+      {.file = "text_size = -5\n",
+       .motionChosen = false,
+       .motion = true,
+       .speech = AutoChoice::Auto,
+       .contrast = AutoChoice::Auto,
+       .textSize = 100,
+       .saved = "motion = auto|speech = auto\ncontrast = auto\ntext_size = 100\n"},
+  };
+  TempDir dir;
+  const std::string path = dir / "launcher.ini";
+  for (const Case& c : cases) {
+    writeFile(path, c.file);
+    LauncherSettings s;
+    ASSERT_TRUE(s.load(path));
+    EXPECT_EQ(s.motionChosen, c.motionChosen) << c.file;
+    EXPECT_EQ(s.motion, c.motion) << c.file;
+    EXPECT_EQ(s.speech, c.speech) << c.file;
+    EXPECT_EQ(s.contrast, c.contrast) << c.file;
+    EXPECT_EQ(s.textSize, c.textSize) << c.file;
+    const std::string text = s.text(), saved = c.saved, motionLine = saved.substr(0, saved.find('|'));
+    EXPECT_NE(text.find(motionLine + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("update_check = 1\n" + saved.substr(saved.find('|') + 1)), std::string::npos) << text;
+  }
 }
 
 // A duration of 301 digits is written whole, so it reads back as itself.

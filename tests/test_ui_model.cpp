@@ -313,6 +313,7 @@ struct Model {
     o << a.stage << a.currentTab << a.discChecking << a.discCheckImage << '|' << int(a.discRejection) << a.building
       << a.stopRequested << a.gameRunning << a.launcherHidden << a.updateStage << a.cancelUpdate.load() << check
       << a.settings.language << a.settings.motion << a.settings.updateCheck << a.settings.disc << a.video.mode
+      << a.settings.motionChosen << int(a.settings.speech) << int(a.settings.contrast) << a.settings.textSize
       << a.video.width << 'x' << a.video.height << a.video.videoSaved << uiFrench << a.quitNow << a.whatsNewOpen
       << a.quitConfirmOpen << '|' << int(a.status.kind) << a.gameStartError << a.crashReport << int(a.updateNote.kind)
       << a.updateNote.detail << '|' << clipboardWrites << dialogsCancelled << serverRequests() << '|'

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 
 #include "app/activity.h"
 #include "app/app.h"
@@ -27,8 +28,11 @@ struct ViewsFixture : testing::Test {
   fs::path dir;
 
   ViewsFixture() {
+    // The name alone would be shared by two runs of the tests at once.
+    std::random_device rd;
     dir = fs::temp_directory_path() /
-          (std::string("veyra_ui_views_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+          (std::string("veyra_ui_views_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+           std::to_string(rd()));
     fs::remove_all(dir);
     fs::create_directories(dir / "game");
     lay();
@@ -742,6 +746,7 @@ TEST_F(ViewsFixture, EscapeClosesOnlyTheResolutionList) {
 
 // Every screen, in both languages and at scales 1 and 2, fits between the
 // header and the footer from the smallest window up; a taller view scrolls.
+// So it does with the text at twice its size in the smallest window.
 TEST_F(ViewsFixture, EveryScreenFitsAboveTheFooter) {
   struct Screen {
     const char* name;
@@ -805,17 +810,24 @@ TEST_F(ViewsFixture, EveryScreenFitsAboveTheFooter) {
          f.app->userDir = "/run/media/player/CLÉ USB/Jeux/Morvane-0.1.6/user";
        }},
   };
-  const ImVec2 sizes[] = {{980, 700}, {1120, 760}, {980, 640}, {1920, 1080}};
-  for (float scale : {1.0f, 2.0f}) {
+  struct Pass {
+    float scale, textScale;
+    std::vector<ImVec2> sizes;
+  };
+  const std::vector<ImVec2> sizes = {{980, 700}, {1120, 760}, {980, 640}, {1920, 1080}};
+  const Pass passes[] = {{1, 1, sizes}, {2, 1, sizes}, {1, 2, {{980, 700}}}};
+  for (const Pass& pass : passes) {
+    const float scale = pass.scale;
     ui.reset(scale);
+    uiTextScale = pass.textScale;
     ImGui::GetIO().UserData = &trace;
     for (bool french : {false, true}) {
-      for (const ImVec2& base : sizes) {
+      for (const ImVec2& base : pass.sizes) {
         const ImVec2 size(base.x * scale, base.y * scale);
         ImGui::GetIO().DisplaySize = size;
         for (const Screen& sc : screens) {
           SCOPED_TRACE(testing::Message() << sc.name << " at " << size.x << "x" << size.y << " scale " << scale
-                                          << (french ? " in French" : ""));
+                                          << " text " << pass.textScale << (french ? " in French" : ""));
           fresh();
           uiFrench = french;
           sc.setup(*this);

@@ -20,6 +20,7 @@
 struct UiGlobalsGuard {
   bool french = uiFrench;
   float scale = uiScale;
+  float textScale = uiTextScale;
   ImFont* font = uiFont;
   ImFont* mono = monoFont;
   UiGlobalsGuard() = default;
@@ -28,6 +29,8 @@ struct UiGlobalsGuard {
   ~UiGlobalsGuard() {
     uiFrench = french;
     uiScale = scale;
+    uiTextScale = textScale;
+    setHighContrastLook(false);
     uiFont = font;
     monoFont = mono;
   }

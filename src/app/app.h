@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "access/access.h"
 #include "plat/process.h"
 #include "prepare/disc_check.h"
 #include "prepare/progress.h"
@@ -129,6 +130,7 @@ struct App {
   bool updateNow = false;  // --update-now, forgotten once used
   double uptime = 0;
   std::string screenshotPath;
+  AccessState access;  // speech, contrast, text size and motion
 
   App() = default;
   ~App();

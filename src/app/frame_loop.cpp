@@ -85,7 +85,7 @@ void runFrameLoop(App& app, Selftest* selftest, double loopStart) {
     facts.selftestStep = selftestRuns;
     facts.view = windowView();
     facts.digest = pictureDigest(app);
-    facts.motion = app.settings.motion;
+    facts.motion = motionOn(app);
     facts.activityRuns = activityInFlight(app);
     double wait = 0;
     if (!frameDue(pacer, facts, wait)) {
@@ -94,8 +94,10 @@ void runFrameLoop(App& app, Selftest* selftest, double loopStart) {
     }
 
     beginFrame();
-    drawBackground(app.uptime, app.settings.motion);
+    beginAccessFrame(app);
+    drawBackground(app.uptime, motionOn(app));
     drawUi(app);
+    speakFrame(app);
     const bool moving = takeTimedElementMark();
     const bool settling = interfaceSettling(app);
     presentFrame(app.screenshotPath);

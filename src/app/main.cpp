@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
   }
   resetDarkColors();
   loadFonts();
+  startReadingSystemAccess(*app);
   if (!options.updateUrl.empty()) app->updateUrl = options.updateUrl;
   if (!options.downloadPrefix.empty()) app->downloadPrefix = options.downloadPrefix;
   app->updateNow = options.updateNow;

@@ -136,5 +136,10 @@ void drawBackground(double uptime, bool motion) {
   // ImGui's display size is the window's drawable area in its own coordinates,
   // which is what the draw list is in.
   const ImVec2 size = ImGui::GetIO().DisplaySize;
+  // The high-contrast look is text on black: nothing may move or glow behind it.
+  if (highContrastLook()) {
+    ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), size, packColourByte(0x000000, 0xFF));
+    return;
+  }
   drawBackgroundInto(ImGui::GetBackgroundDrawList(), size.x, size.y, uptime, motion);
 }

@@ -57,6 +57,7 @@ void statusLine(const App& app) {
   if (text.empty()) return;
   gap(kP.statusGap);
   styledText(text, kP.statusSize, statusColour(app.status.kind), 1);
+  traceRole(TraceRole::Live);
 }
 
 // The warning when the drive is nearly full, empty when it is not (or unknown).
@@ -125,7 +126,7 @@ void builtBranch(App& app, float W) {
   const ImVec2 capEnd(q.x + kP.keyW * s, q.y + kP.keyH * s);
   dl->AddRectFilled(q, capEnd, packColourByte(kDeepBlue, 0x6E), kP.keyRounding * s);
   dl->AddRect(q, capEnd, packColour(kAccentBlue, 0.6f), kP.keyRounding * s, 0, s);
-  dl->AddText(uiFont ? uiFont : ImGui::GetFont(), kP.keyFont * s,
+  dl->AddText(uiFont ? uiFont : ImGui::GetFont(), textPx(kP.keyFont),
               ImVec2(q.x + kP.keyTextX * s, q.y + kP.keyTextY * s), packColour(kAccentBlue, 1), "F2");
   ImGui::SetCursorScreenPos(ImVec2(q.x + kP.keyHintX * s, q.y + kP.keyHintY * s));
   styledText(tr("In the game, F2 opens the settings: controls, video and cheats.",

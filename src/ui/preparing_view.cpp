@@ -81,6 +81,7 @@ void drawPreparingView(App& app, float W) {
   const std::string left = timeLeftText(app.progress.secondsLeft(now));
   if (!left.empty()) timeLine += "  ·  " + left;
   styledText(timeLine, kV.timeSize, kSoftText);
+  traceRole(TraceRole::TimeLeft);
   gap(kV.timeGap);
 
   // The step list is drawn straight into the draw list: rectangles first, then paint.
@@ -95,11 +96,11 @@ void drawPreparingView(App& app, float W) {
     const float rowY = origin.y + float(row) * rowH;
     stepIcon(ImVec2(colX + kV.iconX * s, rowY + kV.iconY * s), step.state, app.uptime);
     const std::string label = stepLabel(step.key);
-    dl->AddText(font, kV.labelSize * s, ImVec2(colX + kV.labelX * s, rowY + kV.labelY * s),
+    dl->AddText(font, textPx(kV.labelSize), ImVec2(colX + kV.labelX * s, rowY + kV.labelY * s),
                 packColour(labelColour(step.state), 1), label.c_str());
     const std::string detail = stepDetail(step);
     if (!detail.empty()) {
-      const float px = kV.detailSize * s;
+      const float px = textPx(kV.detailSize);
       const float tw = font->CalcTextSizeA(px, FLT_MAX, 0, detail.c_str()).x;
       dl->AddText(font, px, ImVec2(colX + colW - tw, rowY + (rowH - px) / 2 - s),
                   packColour(step.state == StepState::Running ? kAccentBlue : kDimText, 1), detail.c_str());

@@ -3,8 +3,10 @@
 #include <imgui.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
+#include "access/access.h"
 #include "app/app.h"
 #include "app/window.h"
 #include "ui/focus.h"
@@ -19,6 +21,7 @@ struct SettingsMeasures {
   float headingGap = 2, introSize = 18, introGap = 10, labelSize = 17, pillFont = 18, pillGap = 8;
   float resolutionGap = 6, comboWidth = 320, comboFont = 18, noteSize = 18, savedSize = 16;
   float launcherGap = 12, motionGap = 28, updatesGap = 6, footnoteSize = 15;
+  float accessGap = 14, accessLabelGap = 2;
 };
 constexpr SettingsMeasures kT;
 
@@ -28,6 +31,70 @@ struct ModeChoice {
 constexpr ModeChoice kModes[3] = {{"Windowed", "Fenêtré", "windowed"},
                                   {"Full screen", "Plein écran", "fullscreen"},
                                   {"Borderless window", "Fenêtre sans bordure", "borderless"}};
+
+// One row of choices the player may leave to the system: the pills of an
+// AutoChoice, "Auto" first. Returns whether the choice changed.
+struct AutoChoiceRow {
+  const char* id;
+  const char *onEnglish, *onFrench, *offEnglish, *offFrench;
+};
+bool autoChoicePills(const AutoChoiceRow& row, AutoChoice& choice) {
+  const struct {
+    AutoChoice value;
+    const char *english, *french;
+  } pills[3] = {{AutoChoice::Auto, "Auto", "Auto"},
+                {AutoChoice::On, row.onEnglish, row.onFrench},
+                {AutoChoice::Off, row.offEnglish, row.offFrench}};
+  bool changed = false;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) ImGui::SameLine(0, kT.pillGap * uiScale);
+    char id[96];
+    std::snprintf(id, sizeof id, "%s###%s%d", tr(pills[i].english, pills[i].french), row.id, i);
+    if (pill(id, choice == pills[i].value, kT.pillFont, true) && choice != pills[i].value) {
+      choice = pills[i].value;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+void drawAccessibility(App& app) {
+  const float s = uiScale;
+  gap(kT.accessGap);
+  styledText(tr("Read the interface aloud", "Lire l'interface à voix haute"), kT.labelSize, kDimText);
+  gap(kT.accessLabelGap);
+  if (autoChoicePills({"speech", "On", "Oui", "Off", "Non"}, app.settings.speech)) {
+    app.access.voiceTried = false;  // a new choice tries the service again
+    app.saveSettings();
+  }
+  if (speechOn(app) && !app.access.speechError.empty())
+    styledParagraph(std::string(tr("No speech service could be used: ", "Aucun service vocal n'est utilisable : ")) +
+                        app.access.speechError,
+                    kT.footnoteSize, kAmber);
+  else
+    styledText(tr("Auto: on while a screen reader runs. F1 says where you are.",
+                  "Auto : activée quand un lecteur d'écran fonctionne. F1 dit où vous en êtes."),
+               kT.footnoteSize, kDimText);
+
+  gap(kT.accessGap);
+  styledText(tr("Contrast", "Contraste"), kT.labelSize, kDimText);
+  gap(kT.accessLabelGap);
+  if (autoChoicePills({"contrast", "High", "Élevé", "Normal", "Normal"}, app.settings.contrast)) app.saveSettings();
+
+  gap(kT.accessGap);
+  styledText(tr("Text size", "Taille du texte"), kT.labelSize, kDimText);
+  gap(kT.accessLabelGap);
+  for (size_t i = 0; i < std::size(LauncherSettings::kTextSizes); ++i) {
+    const int size = LauncherSettings::kTextSizes[i];
+    if (i > 0) ImGui::SameLine(0, kT.pillGap * s);
+    char id[48];
+    std::snprintf(id, sizeof id, "%d %%###text%d", size, size);
+    if (pill(id, app.settings.textSize == size, kT.pillFont, true) && app.settings.textSize != size) {
+      app.settings.textSize = size;
+      app.saveSettings();
+    }
+  }
+}
 
 void setLanguage(App& app, bool french) {
   uiFrench = french;
@@ -82,7 +149,7 @@ void drawSettingsTab(App& app, float) {
     char preview[64];
     if (app.video.width == 0) std::snprintf(preview, sizeof preview, "%s", defaultText.c_str());
     else std::snprintf(preview, sizeof preview, "%d × %d", app.video.width, app.video.height);
-    ImGui::PushFont(uiFont ? uiFont : ImGui::GetFont(), kT.comboFont * s);
+    ImGui::PushFont(uiFont ? uiFont : ImGui::GetFont(), textPx(kT.comboFont));
     ImGui::SetNextItemWidth(kT.comboWidth * s);
     const bool listOpen = ImGui::BeginCombo("##resolution", preview);
     if (!listOpen) focusableItem();  // the focus comes back here when the list closes
@@ -117,11 +184,14 @@ void drawSettingsTab(App& app, float) {
   if (pill("Français##fr", uiFrench, kT.pillFont, true)) setLanguage(app, true);
   ImGui::SameLine(0, kT.motionGap * s);
   char id[128];
+  // Until the player picks, motion follows the system's request for less of it.
+  const bool motion = motionOn(app);
   std::snprintf(id, sizeof id, "%s###motion",
-                app.settings.motion ? tr("Background motion: on", "Animation du fond : oui")
-                                    : tr("Background motion: off", "Animation du fond : non"));
-  if (pill(id, app.settings.motion, kT.pillFont, true)) {
-    app.settings.motion = !app.settings.motion;
+                motion ? tr("Background motion: on", "Animation du fond : oui")
+                       : tr("Background motion: off", "Animation du fond : non"));
+  if (switchPill(id, motion, kT.pillFont, true)) {
+    app.settings.motion = !motion;
+    app.settings.motionChosen = true;
     app.settings.save(app.launcherIniPath);
   }
   gap(kT.updatesGap);
@@ -129,11 +199,12 @@ void drawSettingsTab(App& app, float) {
                 app.settings.updateCheck
                     ? tr("Check for updates at start: on", "Vérifier les mises à jour au démarrage : oui")
                     : tr("Check for updates at start: off", "Vérifier les mises à jour au démarrage : non"));
-  if (pill(id, app.settings.updateCheck, kT.pillFont, true)) {
+  if (switchPill(id, app.settings.updateCheck, kT.pillFont, true)) {
     app.settings.updateCheck = !app.settings.updateCheck;
     app.settings.save(app.launcherIniPath);
   }
   styledText(tr("It only asks GitHub for the latest version number; nothing is downloaded or sent.",
                 "Il demande seulement à GitHub le numéro de la dernière version ; rien n'est téléchargé ni envoyé."),
              kT.footnoteSize, kDimText);
+  drawAccessibility(app);
 }

@@ -176,7 +176,7 @@ void footer(App& app, float W, float H) {
     std::snprintf(text, sizeof text, tr("Preparing… %d %%", "Préparation… %d %%"),
                   int(app.progress.fraction() * 100));
     ImFont* f = textFont();
-    const float px = kS.overlaySize * s;
+    const float px = textPx(kS.overlaySize);
     const float tw = f->CalcTextSizeA(px, FLT_MAX, 0, text).x;
     ImGui::GetWindowDrawList()->AddText(f, px, ImVec2(W - kS.margin * s - tw, H - kS.overlayFromBottom * s),
                                         packColour(kAccentBlue, 1), text);
@@ -285,7 +285,7 @@ bool interfaceSettling(const App& app) {
 
 float tabTextWidth(const char* label) {
   ImFont* f = textFont();
-  return f->CalcTextSizeA(kS.tabFont * uiScale, FLT_MAX, 0, label).x;
+  return f->CalcTextSizeA(textPx(kS.tabFont), FLT_MAX, 0, label).x;
 }
 
 std::string footerLine(bool updateAvailable) {

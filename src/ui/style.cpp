@@ -7,9 +7,9 @@
 //   Tables ........... the widgets' measures and colours
 //   Helpers .......... text sizes, the trace, the invisible item, glow rings
 //   Language, fonts .. tr, trs, textFont
-//   Style ............ colours packed, the library's style
+//   Style ............ colours packed, the high-contrast look, the library's style
 //   Text ............. gap, styledText, styledParagraph, spaced and glowing text, heading, notice
-//   Buttons .......... button, pill, actionRow
+//   Buttons .......... button, pill, switchPill, actionRow
 //   Timed elements ... the mark that keeps the frame loop drawing
 //   Shapes ........... progressBar, the card, stepIcon, spinner
 #include "ui/style.h"
@@ -136,6 +136,40 @@ struct WidgetColours {
 };
 constexpr WidgetColours kC;
 
+// The high-contrast look, on a black background. Each colour of the normal
+// look has a bright variant for lines and text (at least 7:1 on black) and a
+// dark one for fills (white text on it at least 7:1); the three alphas sort a
+// colour's use: below the first a glow (dropped), below the second a fill.
+constexpr HighContrastColour kHighContrast[] = {
+    {kText, 0xFFFFFF, 0x000000},
+    {kSoftText, 0xFFFFFF, 0x000000},
+    {kDimText, 0xE0E0E0, 0x000000},
+    {kAccentBlue, 0x9CC4FF, 0x1A3366},
+    {kAccentViolet, 0xD2BEFF, 0x3A2A80},
+    {kOutlineBlue, 0xFFFFFF, 0x000000},
+    {kDeepBlue, 0x000000, 0x000000},
+    {kGreen, 0x6BFFB8, 0x0B3D24},
+    {kAmber, 0xFFD37F, 0x4A3300},
+    {kRed, 0xFF9AA5, 0x4D0A12},
+    {kC.popupRgb, 0x000000, 0x000000},
+    {kC.modalDimRgb, 0x000000, 0x000000},
+    {kC.cardBodyRgb, 0x000000, 0x000000},
+    {kC.cardShadowRgb, 0x000000, 0x000000},
+    {kC.primaryLeftRgb, 0xFFE500, 0xFFE500},
+    {kC.primaryRightRgb, 0xFFE500, 0xFFE500},
+    {kC.primaryHeldLeftRgb, 0xFFF27F, 0xFFF27F},
+    {kC.primaryHeldRightRgb, 0xFFF27F, 0xFFF27F},
+    {kC.primaryEdgeRgb, 0xFFFFFF, 0xFFFFFF},
+    {kC.primaryTextRgb, 0x000000, 0x000000},
+    {kC.linkRgb, 0xFFE500, 0x000000},
+    {kC.navCursorRgb, 0xFFE500, 0xFFE500},
+    {kC.sheenRgb, 0x000000, 0x000000},
+};
+constexpr float kHighContrastGlowBelow = 0.15f, kHighContrastFillBelow = 0.3f;
+// Lines and text keep a trace of their alpha (a disabled label stays dimmer)
+// but never fall below this.
+constexpr float kHighContrastLineFloor = 0.5f;
+
 // The card under construction; cards never nest.
 ImVec2 cardOrigin;
 float cardWidth = 0, cardMargin = 0;
@@ -157,8 +191,11 @@ size_t utf8Length(const char* p) {
   return 1;
 }
 
-void trace(const std::string& text, bool clickable = false, bool enabled = true) {
-  if (auto* t = static_cast<WidgetTrace*>(ImGui::GetIO().UserData)) t->entries.push_back({text, clickable, enabled});
+void trace(const std::string& text, bool clickable = false, bool enabled = true, TraceRole role = TraceRole::Text) {
+  if (auto* t = static_cast<WidgetTrace*>(ImGui::GetIO().UserData)) {
+    t->entries.push_back({text, clickable, enabled});
+    t->entries.back().role = role;
+  }
 }
 
 struct ItemState {
@@ -199,6 +236,10 @@ void glowRings(ImDrawList* dl, ImVec2 a, ImVec2 b, float radius, uint32_t rgb, f
 
 // ---- Language, fonts
 
+float uiTextScale = 1.0f;
+
+float textPx(float size) { return size * uiScale * uiTextScale; }
+
 const char* tr(const char* english, const char* french) {
   if (ImGui::GetCurrentContext())
     if (auto* t = static_cast<WidgetTrace*>(ImGui::GetIO().UserData)) t->languagePairs.emplace(english, french);
@@ -211,19 +252,67 @@ ImFont* textFont() { return uiFont ? uiFont : ImGui::GetFont(); }
 
 // ---- Style
 
+namespace {
+bool highContrast = false;
+
+ImU32 packShown(uint32_t rgb, unsigned alphaByte) {
+  const ImU32 r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  return r | (g << 8) | (b << 16) | (ImU32(alphaByte & 0xFF) << 24);
+}
+
+// The relative luminance of a colour, as the contrast ratio is defined on.
+double luminance(uint32_t rgb) {
+  auto channel = [](uint32_t c) {
+    const double v = double(c & 0xFF) / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(rgb >> 16) + 0.7152 * channel(rgb >> 8) + 0.0722 * channel(rgb);
+}
+}  // namespace
+
+std::span<const HighContrastColour> highContrastTable() { return kHighContrast; }
+
+double contrastRatio(uint32_t a, uint32_t b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+void setHighContrastLook(bool on) {
+  if (on == highContrast) return;
+  highContrast = on;
+  if (ImGui::GetCurrentContext()) applyStyle();
+}
+
+bool highContrastLook() { return highContrast; }
+
+ShownColour contrastColour(uint32_t rgb, float alpha) {
+  if (!highContrast) return {rgb, alpha};
+  if (alpha < kHighContrastGlowBelow) return {rgb, 0};
+  const HighContrastColour* known = nullptr;
+  for (const HighContrastColour& c : kHighContrast)
+    if (c.normal == rgb) known = &c;
+  // A colour without its own entry: light ones are lines and text, dark ones fills.
+  const uint32_t bright = known ? known->bright : luminance(rgb) > 0.18 ? 0xFFFFFF : 0x000000;
+  const uint32_t dark = known ? known->dark : 0x000000;
+  if (alpha < kHighContrastFillBelow) return {dark, 1};
+  return {bright, kHighContrastLineFloor + (1 - kHighContrastLineFloor) * alpha};
+}
+
 ImU32 packColour(uint32_t rgb, float alpha) {
   const float a = std::clamp(alpha, 0.0f, 1.0f);
   return packColourByte(rgb, unsigned(a * 255.0f));
 }
 
 ImU32 packColourByte(uint32_t rgb, unsigned alphaByte) {
-  const ImU32 r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-  return r | (g << 8) | (b << 16) | (ImU32(alphaByte & 0xFF) << 24);
+  if (!highContrast) return packShown(rgb, alphaByte);
+  const ShownColour c = contrastColour(rgb, float(alphaByte & 0xFF) / 255.0f);
+  return packShown(c.rgb, unsigned(std::clamp(c.alpha, 0.0f, 1.0f) * 255.0f));
 }
 
 ImVec4 colourVec(uint32_t rgb, float alpha) {
-  return ImVec4(float((rgb >> 16) & 0xFF) / 255.0f, float((rgb >> 8) & 0xFF) / 255.0f, float(rgb & 0xFF) / 255.0f,
-                alpha);
+  const ShownColour c = contrastColour(rgb, alpha);
+  return ImVec4(float((c.rgb >> 16) & 0xFF) / 255.0f, float((c.rgb >> 8) & 0xFF) / 255.0f, float(c.rgb & 0xFF) / 255.0f,
+                c.alpha);
 }
 
 void applyStyle() {
@@ -276,7 +365,7 @@ void gap(float n) { ImGui::Dummy(ImVec2(1, n * S())); }
 
 void styledText(const std::string& text, float size, uint32_t rgb, float alpha) {
   trace(text);
-  ImGui::PushFont(textFont(), size * S());
+  ImGui::PushFont(textFont(), textPx(size));
   ImGui::PushStyleColor(ImGuiCol_Text, colourVec(rgb, alpha));
   ImGui::PushTextWrapPos(-1.0f);  // one line, even inside a card that wraps
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
@@ -287,7 +376,7 @@ void styledText(const std::string& text, float size, uint32_t rgb, float alpha) 
 
 void styledParagraph(const std::string& text, float size, uint32_t rgb, float alpha) {
   trace(text);
-  ImGui::PushFont(textFont(), size * S());
+  ImGui::PushFont(textFont(), textPx(size));
   ImGui::PushStyleColor(ImGuiCol_Text, colourVec(rgb, alpha));
   // TextWrapped only wraps at the window edge when no wrap position is pushed.
   ImGuiWindow* w = ImGui::GetCurrentWindow();
@@ -300,7 +389,7 @@ void styledParagraph(const std::string& text, float size, uint32_t rgb, float al
 }
 
 ImVec2 spacedTextSize(const std::string& text, float size, float spacing) {
-  const float px = size * S();
+  const float px = textPx(size);
   ImVec2 sz = textSize(textFont(), px, text);
   if (spacing > 0 && !text.empty()) {
     size_t count = 0;
@@ -331,7 +420,7 @@ float drawSpacedText(ImDrawList* dl, ImVec2 pos, const std::string& text, float 
 void glowText(ImVec2 p, const std::string& text, float size, uint32_t rgb, float spacing, bool bold, float glow) {
   trace(text);
   ImDrawList* dl = ImGui::GetWindowDrawList();
-  const float s = S(), px = size * s;
+  const float s = S(), px = textPx(size);
   if (glow > 0) {
     for (int i = 1; i <= kW.textGlowRings; ++i) {
       const float r = kW.glowRingStep * float(i) * s;
@@ -353,20 +442,21 @@ void glowText(ImVec2 p, const std::string& text, float size, uint32_t rgb, float
 
 void heading(const std::string& text, uint32_t rgb) {
   glowText(ImGui::GetCursorScreenPos(), text, kW.headingSize, rgb, kW.headingSpacing, true, kW.headingGlow);
+  traceRole(TraceRole::Heading);
   ImGui::Dummy(spacedTextSize(text, kW.headingSize, kW.headingSpacing));
 }
 
 void notice(const std::string& title, const std::string& body, uint32_t rgb, float width) {
   const float s = S();
-  trace(title);
-  if (!body.empty()) trace(body);
+  trace(title, false, true, TraceRole::Notice);
+  if (!body.empty()) trace(body, false, true, TraceRole::NoticeBody);
   const ImVec2 p = ImGui::GetCursorScreenPos();
   ImFont* mono = monoFont ? monoFont : textFont();
   // Rectangles first.
   const float c = width - 2 * kW.noticePadX * s;
-  const ImVec2 titleSize = textSize(textFont(), kW.noticeTitleSize * s, title, c);
+  const ImVec2 titleSize = textSize(textFont(), textPx(kW.noticeTitleSize), title, c);
   float extra = 0;
-  if (!body.empty()) extra = kW.noticeBodyGap * s + textSize(mono, kW.noticeBodySize * s, body, c).y;
+  if (!body.empty()) extra = kW.noticeBodyGap * s + textSize(mono, textPx(kW.noticeBodySize), body, c).y;
   const float h = 2 * kW.noticePadY * s + titleSize.y + extra;
   const ImVec2 q(p.x + width, p.y + h);
   const float rr = kW.noticeRounding * s;
@@ -377,9 +467,10 @@ void notice(const std::string& title, const std::string& body, uint32_t rgb, flo
   dl->AddRectFilled(p, ImVec2(p.x + kW.noticeAccent * s, q.y), packColour(rgb, kC.noticeBarAlpha), rr,
                     ImDrawFlags_RoundCornersLeft);
   const ImVec2 tp(p.x + kW.noticePadX * s, p.y + kW.noticePadY * s);
-  dl->AddText(textFont(), kW.noticeTitleSize * s, tp, packColour(rgb, 1), title.data(), title.data() + title.size(), c);
+  dl->AddText(textFont(), textPx(kW.noticeTitleSize), tp, packColour(rgb, 1), title.data(), title.data() + title.size(),
+              c);
   if (!body.empty())
-    dl->AddText(mono, kW.noticeBodySize * s, ImVec2(tp.x, tp.y + titleSize.y + kW.noticeBodyGap * s),
+    dl->AddText(mono, textPx(kW.noticeBodySize), ImVec2(tp.x, tp.y + titleSize.y + kW.noticeBodyGap * s),
                 packColour(kSoftText, 1), body.data(), body.data() + body.size(), c);
   ImGui::Dummy(ImVec2(width, h));
 }
@@ -392,14 +483,14 @@ std::string drawnLabel(const char* label) {
 }
 
 bool button(const char* label, ImVec2 size, ButtonKind kind, bool enabled, float fontSize) {
-  const float s = S(), px = fontSize * s;
+  const float s = S(), px = textPx(fontSize);
   const std::string text = drawnLabel(label);
   const ImVec2 ts = textSize(textFont(), px, text);
   const bool link = kind == Link;
   if (size.x <= 0) size.x = ts.x + (link ? kW.linkPad : kW.buttonPadW) * s;
   if (size.y <= 0) size.y = ts.y + (link ? kW.linkPad : kW.buttonPadH) * s;
 
-  trace(text, true, enabled);
+  trace(text, true, enabled, link ? TraceRole::Link : TraceRole::Button);
   const ItemState st = invisibleItem(label, size, enabled);
   const float M = enabled ? 1.0f : kC.disabledAlpha;
   const unsigned textAlpha = enabled ? kC.textByte : kC.disabledTextByte;
@@ -457,10 +548,10 @@ bool button(const char* label, ImVec2 size, ButtonKind kind, bool enabled, float
 }
 
 bool pill(const char* label, bool selected, float fontSize, bool enabled) {
-  const float s = S(), px = fontSize * s;
+  const float s = S(), px = textPx(fontSize);
   const std::string text = drawnLabel(label);
   const ImVec2 ts = textSize(textFont(), px, text);
-  trace(text, true, enabled);
+  trace(text, true, enabled, TraceRole::Pill);
   const ItemState st = invisibleItem(label, ImVec2(ts.x + kW.pillPadW * s, ts.y + kW.pillPadH * s), enabled);
   if (auto* t = static_cast<WidgetTrace*>(ImGui::GetIO().UserData); t && !t->entries.empty())
     t->entries.back().selected = selected;
@@ -483,6 +574,17 @@ bool pill(const char* label, bool selected, float fontSize, bool enabled) {
   dl->AddText(textFont(), px, ImVec2(a.x + (w - ts.x) / 2, a.y + (h - ts.y) / 2 - kW.textLift * s),
               packColourByte(textRgb, textAlpha), text.data(), text.data() + text.size());
   return st.clicked;
+}
+
+bool switchPill(const char* label, bool on, float fontSize, bool enabled) {
+  const bool clicked = pill(label, on, fontSize, enabled);
+  traceRole(TraceRole::Switch);
+  return clicked;
+}
+
+void traceRole(TraceRole role) {
+  if (auto* t = static_cast<WidgetTrace*>(ImGui::GetIO().UserData); t && !t->entries.empty())
+    t->entries.back().role = role;
 }
 
 bool actionRow(const ActionRowLayout& layout, const char* label, const std::string& description, bool enabled,

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,33 @@
 #include "prepare/progress.h"
 
 void applyStyle();
+
+// The player's text size on top of the display's scale (1 to 2): text grows,
+// the layout's measures stay, and a view that no longer fits scrolls.
+extern float uiTextScale;
+// A font size given at scale 1, in pixels as drawn.
+float textPx(float size);
+
+// The high-contrast look: every colour below goes through one mapping to it
+// (see contrastColour). Switching re-applies the library's own colours.
+void setHighContrastLook(bool on);
+bool highContrastLook();
+// What a colour becomes in the high-contrast look: glows vanish, faint fills
+// turn into the colour's dark variant, lines and text into its bright one,
+// each from kHighContrast so that text on its background reaches 7:1 and
+// controls 3:1. Outside that look the colour stays as it is.
+struct ShownColour {
+  uint32_t rgb;
+  float alpha;
+};
+ShownColour contrastColour(uint32_t rgb, float alpha);
+// The look's table, for the test that computes every pair's contrast.
+struct HighContrastColour {
+  uint32_t normal, bright, dark;
+};
+std::span<const HighContrastColour> highContrastTable();
+// The contrast ratio of two opaque colours, 1 to 21.
+double contrastRatio(uint32_t a, uint32_t b);
 
 ImU32 packColour(uint32_t rgb, float alpha);
 ImVec4 colourVec(uint32_t rgb, float alpha);
@@ -37,6 +65,9 @@ enum ButtonKind { Primary = 0, Secondary = 1, Danger = 2, Link = 3 };
 // size in pixels; a width or height <= 0 is sized on the drawn text.
 bool button(const char* label, ImVec2 size, ButtonKind kind, bool enabled, float fontSize);
 bool pill(const char* label, bool selected, float fontSize, bool enabled);
+// A pill that turns one option on and off, rather than one choice of several:
+// drawn the same, named a switch to a screen reader.
+bool switchPill(const char* label, bool on, float fontSize, bool enabled);
 
 struct ActionRowLayout {
   float labelWidth = 0, rowWidth = 0;  // pixels
@@ -65,8 +96,14 @@ void endCard();
 void stepIcon(ImVec2 centre, StepState state, double time);
 void spinner(ImVec2 centre, float radius, double time);
 
-// What the widgets drew in a frame, so a screen can be checked without pixels.
-// Nothing records unless a trace is installed as the ImGui context's io.UserData.
+// What an entry of the trace is to a reader of the screen: speech names the
+// kind of item, says a screen's title when it changes and an outcome when it
+// appears.
+enum class TraceRole { Text, Heading, Notice, NoticeBody, Live, TimeLeft, Button, Link, Pill, Switch };
+
+// What the widgets drew in a frame, so a screen can be checked without pixels
+// and read aloud. Nothing records unless a trace is installed as the ImGui
+// context's io.UserData.
 struct WidgetTrace {
   struct Entry {
     std::string text;
@@ -76,12 +113,17 @@ struct WidgetTrace {
     bool pressed = false;   // pressed in this frame, by mouse or keyboard
     ImGuiID id = 0;         // a button's or pill's ImGui identifier, as keyboard focus names it
     ImVec2 min, max;  // a button's or pill's rectangle
+    TraceRole role = TraceRole::Text;
   };
   std::vector<Entry> entries;
   // Every English and French pair tr() handed out while the trace was
   // installed, kept across frames: the two languages' tables of texts.
   std::set<std::pair<std::string, std::string>> languagePairs;
 };
+
+// Gives the text just drawn a role: a status line that reports an outcome
+// (`Live`) or the preparation's time line (`TimeLeft`).
+void traceRole(TraceRole role);
 
 // The text of a label up to "##".
 std::string drawnLabel(const char* label);

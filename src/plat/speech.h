@@ -1,0 +1,27 @@
+// The system's speech service: what a player who cannot see the screen hears.
+// POSIX speaks through Speech Dispatcher, opened at run time so a system
+// without it still starts; Windows through SAPI's default voice. Every call
+// is made on the frame-loop thread.
+#pragma once
+#include <string>
+
+namespace plat {
+
+struct SpeechVoice {
+  void* handle = nullptr;  // the backend's connection; null while closed
+  void* library = nullptr;  // POSIX: the speech library, loaded when opened
+};
+
+// Connects to the speech service. False, with the reason, when there is none
+// (the library is missing, the service would not start): the caller then says
+// so where the setting is and carries on silent.
+bool openSpeech(SpeechVoice& voice, std::string& error);
+
+// Says `text` (UTF-8) in `language` ("en" or "fr"), cutting off whatever is
+// still being said: an older sentence describes a screen that has moved on.
+void speak(SpeechVoice& voice, const std::string& text, const char* language);
+
+// Stops speaking and disconnects; a closed voice stays closed.
+void closeSpeech(SpeechVoice& voice);
+
+}  // namespace plat

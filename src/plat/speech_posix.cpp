@@ -1,0 +1,85 @@
+// Speech on POSIX through Speech Dispatcher. The client library is loaded at
+// run time rather than linked: the shipped launcher must start on systems
+// that lack it, and then only the speech setting says it is missing.
+#include <dlfcn.h>
+#include <speech-dispatcher/libspeechd.h>
+
+#include <cstdlib>
+
+#include "plat/speech.h"
+
+namespace plat {
+
+namespace {
+struct SpeechApi {
+  decltype(&spd_open2) open = nullptr;
+  decltype(&spd_close) close = nullptr;
+  decltype(&spd_say) say = nullptr;
+  decltype(&spd_cancel) cancel = nullptr;
+  decltype(&spd_set_language) setLanguage = nullptr;
+};
+
+template <class F>
+bool load(void* library, const char* name, F& out) {
+  out = reinterpret_cast<F>(dlsym(library, name));
+  return out != nullptr;
+}
+
+SpeechApi api(void* library) {
+  SpeechApi a;
+  if (!(load(library, "spd_open2", a.open) && load(library, "spd_close", a.close) &&
+        load(library, "spd_say", a.say) && load(library, "spd_cancel", a.cancel) &&
+        load(library, "spd_set_language", a.setLanguage)))
+    a.open = nullptr;
+  return a;
+}
+}  // namespace
+
+bool openSpeech(SpeechVoice& voice, std::string& error) {
+  closeSpeech(voice);
+  void* library = dlopen("libspeechd.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* why = dlerror();
+    error = std::string("the speech service's library could not be loaded: ") + (why ? why : "unknown reason");
+    return false;
+  }
+  const SpeechApi a = api(library);
+  if (!a.open) {
+    error = "the speech service's library lacks a function the launcher needs";
+    dlclose(library);
+    return false;
+  }
+  char* why = nullptr;
+  // Autospawn: the service starts on demand, as it does for the desktop's own reader.
+  SPDConnection* c = a.open("veyra-launcher", "main", nullptr, SPD_MODE_SINGLE, nullptr, 1, &why);
+  if (!c) {
+    error = std::string("the speech service did not answer: ") + (why ? why : "no reason given");
+    std::free(why);
+    dlclose(library);
+    return false;
+  }
+  voice.handle = c;
+  voice.library = library;
+  return true;
+}
+
+void speak(SpeechVoice& voice, const std::string& text, const char* language) {
+  if (!voice.handle || text.empty()) return;
+  const SpeechApi a = api(voice.library);
+  auto* c = static_cast<SPDConnection*>(voice.handle);
+  a.cancel(c);
+  a.setLanguage(c, language);
+  a.say(c, SPD_MESSAGE, text.c_str());
+}
+
+void closeSpeech(SpeechVoice& voice) {
+  if (voice.handle) {
+    const SpeechApi a = api(voice.library);
+    a.cancel(static_cast<SPDConnection*>(voice.handle));
+    a.close(static_cast<SPDConnection*>(voice.handle));
+  }
+  if (voice.library) dlclose(voice.library);
+  voice = {};
+}
+
+}  // namespace plat
