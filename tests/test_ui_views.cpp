@@ -244,6 +244,22 @@ TEST_F(ViewsFixture, StatesAgainstWhatIsShown) {
          f.app->updateCheck->error = "no route";
        },
        {"This is version 0.1.6."}, {"Could not check"}, {}},
+      // A distribution's build: no check, no switch for it, the version alone.
+      {"maintenance, updates off",
+       [](ViewsFixture& f) { f.app->currentTab = 2; f.app->selfUpdate = false; },
+       {"This is version 0.1.6. New versions come with your system's packages."}, {"Check for updates"},
+       {{"Rebuild", true}}},
+      {"settings, updates off", [](ViewsFixture& f) { f.app->currentTab = 1; f.app->selfUpdate = false; },
+       {"Background motion: on"}, {"Check for updates at start", "It only asks GitHub"}, {}},
+      {"maintenance, read-only release",
+       [](ViewsFixture& f) {
+         f.app->currentTab = 2;
+         f.app->releaseWritable = false;
+         f.app->gameDir = "/home/player/.local/share/Morvane/game";
+       },
+       {"The launcher's folder cannot be written to, so the game is prepared in "
+        "/home/player/.local/share/Morvane/game."},
+       {}, {{"Rebuild", true}}},
       {"settings borderless", [](ViewsFixture& f) { f.app->currentTab = 1; f.app->video.mode = "borderless"; },
        {"The monitor's own size."}, {"Saved."}, {{"Borderless window", true}, {"Background motion: on", true}}},
       {"welcome", [](ViewsFixture& f) { f.app->stage = NoDisc; }, {"Welcome"}, {"Play"},
@@ -647,6 +663,12 @@ TEST_F(ViewsFixture, EveryScreenFitsAboveTheFooter) {
          f.app->portable = true;
          f.app->userDirWritable = false;
          f.app->userDir = "/run/media/player/CLÉ USB/Jeux/Morvane-0.1.6/user";
+       }},
+      {"maintenance, read-only release, updates off", [](ViewsFixture& f) {
+         f.app->currentTab = 2;
+         f.app->releaseWritable = false;
+         f.app->selfUpdate = false;
+         f.app->gameDir = "/home/player/.local/share/Morvane/game";
        }},
   };
   const ImVec2 sizes[] = {{980, 700}, {1120, 760}, {980, 640}, {1920, 1080}};

@@ -447,6 +447,9 @@ struct Command {
           .str("userDir", app.userDir)
           .boolean("portable", app.portable)
           .boolean("userDirWritable", app.userDirWritable)
+          .boolean("releaseWritable", app.releaseWritable)
+          .str("gameDir", app.gameDir)
+          .str("buildDir", app.buildDir)
           .strOrNull("disc", app.settings.disc)
           .boolean("discAccepted", !app.settings.disc.empty())
           .boolean("discFound", discThere)
@@ -455,7 +458,8 @@ struct Command {
           .boolean("needsRebuild", rebuild)
           .boolean("buildPending", app.settings.buildPending)
           .number("pendingSeconds", app.settings.pendingBuildSeconds)
-          .boolean("signaturesChecked", signaturesChecked());
+          .boolean("signaturesChecked", signaturesChecked())
+          .boolean("selfUpdate", app.selfUpdate);
       if (app.settings.built) j.number("lastBuildSeconds", app.settings.lastBuildSeconds);
       else j.null("lastBuildSeconds");
       out.emit(j.strings("crashReports", reports));
@@ -474,6 +478,10 @@ struct Command {
     if (app.portable) userLine += trs(" (portable mode)", " (mode portable)");
     if (!app.userDirWritable) userLine += trs(" (cannot be written to)", " (impossible d'y écrire)");
     out.line(userLine);
+    std::string gameLine = trs("Game folder", "Dossier du jeu") + colon + app.gameDir;
+    if (!app.releaseWritable)
+      gameLine += trs(" (the release folder cannot be written to)", " (le dossier de la version est en lecture seule)");
+    out.line(gameLine);
     if (app.settings.disc.empty())
       out.line(trs("Disc image: none recorded", "Image disque : aucune enregistrée"));
     else
@@ -488,6 +496,9 @@ struct Command {
                   : no));
     out.line(trs("Last preparation", "Dernière préparation") + colon +
              (app.settings.built ? formatDuration(app.settings.lastBuildSeconds) : trs("never", "jamais")));
+    out.line(trs("Self-update", "Mise à jour automatique") + colon +
+             (app.selfUpdate ? yes : trs("no (the system's packages bring new versions)",
+                                         "non (les paquets du système apportent les nouvelles versions)")));
     out.line(trs("Update signatures checked", "Signatures des mises à jour vérifiées") + colon +
              (signaturesChecked() ? yes : trs("no (checksum only)", "non (somme de contrôle seule)")));
     out.line(trs("Crash reports", "Rapports de plantage") + colon + std::to_string(reports.size()));
