@@ -198,6 +198,16 @@ int main(int argc, char** argv) {
          a.userDirWritable = false;
          a.userDir = "/run/media/joueur/CLÉ USB/Jeux/Morvane-0.1.6/user";
        }},
+      // Installed by a distribution's package: read-only, updated by the system.
+      {"maintenance-package-fr",
+       [&](App& a) {
+         prepared(a, true);
+         a.currentTab = 2;
+         uiFrench = true;
+         a.releaseWritable = false;
+         a.selfUpdate = false;
+         a.gameDir = "/home/joueur/.local/share/Morvane/game";
+       }},
       {"maintenance-rejected",
        [&](App& a) {
          prepared(a, true);
@@ -223,6 +233,9 @@ int main(int argc, char** argv) {
     app.settings.motion = screen.motion;
     // Popups open on the frame after their flag and size themselves on the next.
     for (int frame = 0; frame < 6; ++frame) {
+      // As the frame loop does: a window system that scales (Wayland) tells
+      // the window its scale through events.
+      pollWindowEvents();
       beginFrame();
       // Popups belong to ImGui, not the App: the last screen's must not linger.
       if (frame == 0 && !GImGui->OpenPopupStack.empty()) ImGui::ClosePopupToLevel(0, false);
