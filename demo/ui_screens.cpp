@@ -1,6 +1,6 @@
 // Puts the launcher's window into each screen by hand and saves a picture of
 // it, so the look can be compared with the design without preparing a game.
-// Usage: ui_screens <output folder> [ui scale] [width height]
+// Usage: ui_screens <output folder> [ui scale] [width height] [--only name,name...]
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -57,6 +57,15 @@ fs::path pickerFolder(const fs::path& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // "--only" with a list of screen names takes just those pictures.
+  std::string only;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) == "--only") {
+      only = "," + std::string(argv[i + 1]) + ",";
+      argc = i;
+      break;
+    }
+  }
   if (argc < 2) {
     std::fprintf(stderr, "usage: ui_screens <output folder> [ui scale] [width height]\n");
     return 2;
@@ -227,6 +236,7 @@ int main(int argc, char** argv) {
   };
 
   for (const Screen& screen : screens) {
+    if (!only.empty() && only.find("," + std::string(screen.name) + ",") == std::string::npos) continue;
     App app;
     uiFrench = false;
     screen.setup(app);

@@ -1,14 +1,13 @@
 #!/usr/bin/env python3
 """The screen tour at scale 2 under a Wayland compositor with no X display
 (weston's headless back end) and under Xvfb with X11's scale of 2: both
-pictures have the same size, twice the window's, and the Wayland one is as
-sharp as the X11 one, not a half-size picture scaled up.
+pictures have the same size, twice the window's, and the Wayland one holds as
+much fine detail as the X11 one, not a half-size picture scaled up.
 
   wayland_scale_test.py BUILD_DIR [KEEP_DIR]
 
-Exits 77 (skipped) when weston or Xvfb is missing. Sharpness is the mean
-difference between neighbouring pixels; a picture scaled up from half size
-loses about half of it, which the test shows on the Wayland picture itself."""
+Exits 77 (skipped) when weston or Xvfb is missing. Detail is what a copy at
+half the resolution loses; a picture scaled up from half size has none."""
 import os
 import shutil
 import struct
@@ -68,17 +67,6 @@ def grey(rows):
     return [[(r[i] * 3 + r[i + 1] * 6 + r[i + 2]) // 10 for i in range(0, len(r), bpp)] for bpp, r in rows]
 
 
-def sharpness(g):
-    """Mean absolute difference between horizontal and vertical neighbours."""
-    total, n = 0, 0
-    for y in range(0, len(g) - 1):
-        row, below = g[y], g[y + 1]
-        for x in range(len(row) - 1):
-            total += abs(row[x + 1] - row[x]) + abs(below[x] - row[x])
-            n += 2
-    return total / n
-
-
 def half_then_double(g):
     """The picture a window drawn at half resolution and scaled up would show."""
     out = []
@@ -87,6 +75,20 @@ def half_then_double(g):
         row = [v for v in small for _ in (0, 1)]
         out += [row, row]
     return out
+
+
+def detail(g):
+    """The mean of what a half-resolution copy loses where something is drawn
+    (text, edges), not in the dark background's line pattern, which is laid
+    out in window units: none for a picture scaled up from half size."""
+    h = half_then_double(g)
+    total, n = 0, 0
+    for ra, rb in zip(g, h):
+        for a, b in zip(ra, rb):
+            if a > 60 or b > 60:
+                total += abs(a - b)
+                n += 1
+    return total / max(n, 1)
 
 
 def wait_for(path, seconds):
@@ -99,7 +101,7 @@ def wait_for(path, seconds):
 
 
 def tour(tool, out, env):
-    p = subprocess.run([tool, out, "0"], env=env, capture_output=True, text=True, timeout=TIMEOUT)
+    p = subprocess.run([tool, out, "0", "--only", ",".join(SCREENS)], env=env, capture_output=True, text=True, timeout=TIMEOUT)
     if p.returncode != 0:
         fail("%s: exit code %d\n%s%s" % (out, p.returncode, p.stdout, p.stderr))
 
@@ -132,7 +134,8 @@ def main():
         finally:
             weston.terminate()
             weston.wait(timeout=30)
-        p = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 3840x2160x24", tool, os.path.join(work, "x11"), "0"],
+        p = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 3840x2160x24", tool, os.path.join(work, "x11"), "0",
+                            "--only", ",".join(SCREENS)],
                            env=dict(base, SDL_VIDEO_DRIVER="x11", SDL_VIDEO_X11_SCALING_FACTOR="2"),
                            capture_output=True, text=True, timeout=TIMEOUT)
         if p.returncode != 0:
@@ -142,15 +145,13 @@ def main():
             xw, xh, xrows = read_png(os.path.join(work, "x11", name + ".png"))
             if (ww, wh) != (xw, xh) or (ww, wh) != (2240, 1520):
                 fail("%s: Wayland %dx%d, X11 %dx%d, expected both 2240x1520" % (name, ww, wh, xw, xh))
-            wg, xg = grey(wrows[::2]), grey(xrows[::2])
-            ws, xs, us = sharpness(wg), sharpness(xg), sharpness(half_then_double(grey(wrows[:400])))
-            ws_part = sharpness(grey(wrows[:400]))
-            print("%s: %dx%d, sharpness Wayland %.2f, X11 %.2f; the Wayland picture's top scaled up from half "
-                  "size %.2f against %.2f" % (name, ww, wh, ws, xs, us, ws_part), flush=True)
-            if not 0.85 <= ws / xs <= 1.15:
-                fail("%s: the Wayland picture is not as sharp as the X11 one" % name)
-            if us > 0.8 * ws_part:
-                fail("%s: the measure does not tell a scaled-up picture" % name)
+            # The upper half: the heading's large and small text over the background.
+            wg, xg = grey(wrows[:760]), grey(xrows[:760])
+            wd, xd, ud = detail(wg), detail(xg), detail(half_then_double(wg))
+            print("%s: %dx%d, detail Wayland %.3f, X11 %.3f, scaled up from half size %.3f" % (name, ww, wh, wd, xd, ud),
+                  flush=True)
+            if not 0.8 <= wd / xd <= 1.25:
+                fail("%s: the Wayland picture does not hold the X11 one's detail" % name)
         print("wayland scale: ok")
         return 0
     finally:
