@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
       "### Fixes\n- The [time left](https://example.invalid) no longer jumps back.\n  It follows the **whole** build.\n\n"
       "### New\n- A `--screens` tour for the pictures.\n- French texts everywhere.";
 
+  // clang-format off
   const Screen screens[] = {
       {"welcome", [](App& a) { a.stage = NoDisc; }},
       {"welcome-fr", [](App& a) { a.stage = NoDisc; uiFrench = true; }},
@@ -234,6 +235,7 @@ int main(int argc, char** argv) {
          a.updateCheck->latestVersion = "0.1.7";
        }},
   };
+  // clang-format on
 
   for (const Screen& screen : screens) {
     if (!only.empty() && only.find("," + std::string(screen.name) + ",") == std::string::npos) continue;

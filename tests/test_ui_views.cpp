@@ -244,22 +244,6 @@ TEST_F(ViewsFixture, StatesAgainstWhatIsShown) {
          f.app->updateCheck->error = "no route";
        },
        {"This is version 0.1.6."}, {"Could not check"}, {}},
-      // A distribution's build: no check, no switch for it, the version alone.
-      {"maintenance, updates off",
-       [](ViewsFixture& f) { f.app->currentTab = 2; f.app->selfUpdate = false; },
-       {"This is version 0.1.6. New versions come with your system's packages."}, {"Check for updates"},
-       {{"Rebuild", true}}},
-      {"settings, updates off", [](ViewsFixture& f) { f.app->currentTab = 1; f.app->selfUpdate = false; },
-       {"Background motion: on"}, {"Check for updates at start", "It only asks GitHub"}, {}},
-      {"maintenance, read-only release",
-       [](ViewsFixture& f) {
-         f.app->currentTab = 2;
-         f.app->releaseWritable = false;
-         f.app->gameDir = "/home/player/.local/share/Morvane/game";
-       },
-       {"The launcher's folder cannot be written to, so the game is prepared in "
-        "/home/player/.local/share/Morvane/game."},
-       {}, {{"Rebuild", true}}},
       {"settings borderless", [](ViewsFixture& f) { f.app->currentTab = 1; f.app->video.mode = "borderless"; },
        {"The monitor's own size."}, {"Saved."}, {{"Borderless window", true}, {"Background motion: on", true}}},
       {"welcome", [](ViewsFixture& f) { f.app->stage = NoDisc; }, {"Welcome"}, {"Play"},
@@ -664,12 +648,6 @@ TEST_F(ViewsFixture, EveryScreenFitsAboveTheFooter) {
          f.app->userDirWritable = false;
          f.app->userDir = "/run/media/player/CLÉ USB/Jeux/Morvane-0.1.6/user";
        }},
-      {"maintenance, read-only release, updates off", [](ViewsFixture& f) {
-         f.app->currentTab = 2;
-         f.app->releaseWritable = false;
-         f.app->selfUpdate = false;
-         f.app->gameDir = "/home/player/.local/share/Morvane/game";
-       }},
   };
   const ImVec2 sizes[] = {{980, 700}, {1120, 760}, {980, 640}, {1920, 1080}};
   for (float scale : {1.0f, 2.0f}) {
@@ -733,6 +711,55 @@ TEST_F(ViewsFixture, TallViewScrollsWithWheelAndFocus) {
     if (e.text == "Vérifier les mises à jour au démarrage : oui") {
       EXPECT_LE(e.max.y, region->Pos.y + region->Size.y);
     }
+  }
+  uiFrench = false;
+}
+
+// Installed by a distribution's package: no update check or its switch, and
+// where the release folder takes no writes, where the game is prepared; in
+// both languages.
+TEST_F(ViewsFixture, PackagedInstall) {
+  struct Case {
+    const char* name;
+    bool french, readOnly;
+    int tab;
+    std::vector<std::string> shown, hidden;
+  };
+  const std::string game = "/home/player/.local/share/Morvane/game";
+  const std::vector<Case> cases = {
+      {"maintenance",
+       false,
+       false,
+       2,
+       {"This is version 0.1.6. New versions come with your system's packages."},
+       {"Check for updates", "read-only"}},
+      {"settings", false, false, 1, {"Background motion: on"}, {"Check for updates at start", "It only asks GitHub"}},
+      {"maintenance, read-only",
+       false,
+       true,
+       2,
+       {"The launcher's folder cannot be written to, so the game is prepared in " + game + "."},
+       {}},
+      {"maintenance, read-only, French",
+       true,
+       true,
+       2,
+       {"Le dossier du lanceur est en lecture seule : le jeu est préparé dans " + game + ".",
+        "Les nouvelles versions viennent avec les paquets du système."},
+       {"Vérifier les mises à jour"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    uiFrench = c.french;
+    app->selfUpdate = false;
+    app->releaseWritable = !c.readOnly;
+    app->gameDir = game;
+    app->currentTab = c.tab;
+    frame();
+    for (const auto& t : c.shown) EXPECT_TRUE(shows(t)) << t;
+    for (const auto& t : c.hidden) EXPECT_FALSE(shows(t)) << t;
+    if (c.tab == 2) EXPECT_EQ(button(c.french ? "Reconstruire" : "Rebuild"), std::optional<bool>(true));
   }
   uiFrench = false;
 }

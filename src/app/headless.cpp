@@ -497,8 +497,9 @@ struct Command {
     out.line(trs("Last preparation", "Dernière préparation") + colon +
              (app.settings.built ? formatDuration(app.settings.lastBuildSeconds) : trs("never", "jamais")));
     out.line(trs("Self-update", "Mise à jour automatique") + colon +
-             (app.selfUpdate ? yes : trs("no (the system's packages bring new versions)",
-                                         "non (les paquets du système apportent les nouvelles versions)")));
+             (app.selfUpdate ? yes
+                             : trs("no (the system's packages bring new versions)",
+                                   "non (les paquets du système apportent les nouvelles versions)")));
     out.line(trs("Update signatures checked", "Signatures des mises à jour vérifiées") + colon +
              (signaturesChecked() ? yes : trs("no (checksum only)", "non (somme de contrôle seule)")));
     out.line(trs("Crash reports", "Rapports de plantage") + colon + std::to_string(reports.size()));

@@ -92,8 +92,8 @@ void setWindowIcon() {
   const int side = int(std::lround(std::sqrt(double(size / 4))));
   if (side <= 0 || size_t(side) * size_t(side) * 4 != size) return;
   // SDL only reads the pixels, and copies them for the window system.
-  SDL_Surface* icon = SDL_CreateSurfaceFrom(side, side, SDL_PIXELFORMAT_RGBA32, const_cast<unsigned char*>(rgba),
-                                            side * 4);
+  SDL_Surface* icon =
+      SDL_CreateSurfaceFrom(side, side, SDL_PIXELFORMAT_RGBA32, const_cast<unsigned char*>(rgba), side * 4);
   if (!icon) return;
   SDL_SetWindowIcon(window, icon);
   SDL_DestroySurface(icon);

@@ -79,7 +79,8 @@ void drawMaintenanceTab(App& app, float W) {
   gap(kM.headingGap);
   const ActionRowLayout row{kM.labelWidth * s, W};
 
-  if (actionRow(row, tr("Rebuild", "Reconstruire"), rebuildLine(app), canStart(app, Activity::Build) && !app.settings.disc.empty()))
+  if (actionRow(row, tr("Rebuild", "Reconstruire"), rebuildLine(app),
+                canStart(app, Activity::Build) && !app.settings.disc.empty()))
     app.startBuild();
   if (actionRow(row, tr("Change disc image", "Changer d'image disque"),
                 tr("Use another copy of your disc.", "Utiliser une autre copie de votre disque."),
