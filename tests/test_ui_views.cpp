@@ -759,7 +759,9 @@ TEST_F(ViewsFixture, PackagedInstall) {
     frame();
     for (const auto& t : c.shown) EXPECT_TRUE(shows(t)) << t;
     for (const auto& t : c.hidden) EXPECT_FALSE(shows(t)) << t;
-    if (c.tab == 2) EXPECT_EQ(button(c.french ? "Reconstruire" : "Rebuild"), std::optional<bool>(true));
+    if (c.tab == 2) {
+      EXPECT_EQ(button(c.french ? "Reconstruire" : "Rebuild"), std::optional<bool>(true));
+    }
   }
   uiFrench = false;
 }

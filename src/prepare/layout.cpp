@@ -24,8 +24,10 @@ void App::resolveLayout(const std::string& release) {
   userDirWritable = user.writable;
 
   // A release installed where the player cannot write (a system folder, a
-  // distribution's package) prepares the game in the user folder instead.
-  releaseWritable = folderWritable(releaseDir);
+  // distribution's package) prepares the game in the user folder instead. A
+  // release folder that is not there at all is an incomplete release, no
+  // reason to move anything.
+  releaseWritable = !plat::pathExists(releaseDir) || folderWritable(releaseDir);
   const std::string preparedIn = releaseWritable ? releaseDir : userDir;
   buildDir = plat::joinPath(preparedIn, "build");
   buildLogsDir = plat::joinPath(buildDir, "logs");
