@@ -1,15 +1,19 @@
 """Draws the launcher's icon (an ember over a dark disc) and writes it as a
 Windows .ico holding PNG images, or with --png-dir as the PNG files Linux
-desktops look up (DIR/<n>x<n>/apps/veyra-launcher.png), so both systems show
-the same drawing. Standard library only.
+desktops look up (DIR/<n>x<n>/apps/veyra-launcher.png), or with --rgba as the
+raw 8-bit RGBA rows the launcher gives its window on Linux, so every place
+shows the same drawing. Standard library only.
 
   make_icon.py OUT.ico
-  make_icon.py --png-dir DIR"""
+  make_icon.py --png-dir DIR
+  make_icon.py --rgba OUT"""
 import math, os, struct, sys, zlib
 
 ICO_SIZES = [16, 32, 48, 256]
 # The sizes menus, docks and task switchers ask a hicolor theme for.
 DESKTOP_SIZES = [16, 24, 32, 48, 64, 128, 256]
+# The window's own icon: task switchers scale it down themselves.
+WINDOW_SIZE = 64
 
 def png(size, pixels):
     raw = b"".join(b"\0" + bytes(pixels[y * size * 4:(y + 1) * size * 4]) for y in range(size))
@@ -61,5 +65,8 @@ def main(out):
 if __name__ == "__main__":
     if sys.argv[1] == "--png-dir":
         write_pngs(sys.argv[2])
+    elif sys.argv[1] == "--rgba":
+        with open(sys.argv[2], "wb") as f:
+            f.write(bytes(draw(WINDOW_SIZE)))
     else:
         main(sys.argv[1])

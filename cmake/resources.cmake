@@ -59,14 +59,19 @@ if(WIN32)
   set_source_files_properties(${GEN}/veyra.rc PROPERTIES OBJECT_DEPENDS "${EXO2_FONT_FILES};${GEN}/veyra.ico;${VEYRA_EXO2_OFL}")
   set(VEYRA_RESOURCE_FILES ${GEN}/veyra.rc)
 else()
+  # The window's icon, the same drawing as the Windows icon and the menu entry's.
+  find_program(PYTHON3 NAMES python3 REQUIRED)
+  add_custom_command(OUTPUT ${GEN}/icon.rgba
+    COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/cmake/make_icon.py --rgba ${GEN}/icon.rgba
+    DEPENDS ${CMAKE_SOURCE_DIR}/cmake/make_icon.py)
   add_custom_command(OUTPUT ${GEN}/resources.c
     COMMAND sh ${CMAKE_SOURCE_DIR}/cmake/embed.sh ${GEN}/resources.c ${EXO2_EMBED_ARGS} OFL ${VEYRA_EXO2_OFL}
-    DEPENDS ${EXO2_FONT_FILES} ${VEYRA_EXO2_OFL} ${CMAKE_SOURCE_DIR}/cmake/embed.sh)
+            ICON_RGBA ${GEN}/icon.rgba
+    DEPENDS ${EXO2_FONT_FILES} ${VEYRA_EXO2_OFL} ${GEN}/icon.rgba ${CMAKE_SOURCE_DIR}/cmake/embed.sh)
   list(APPEND VEYRA_GENERATED_SOURCES ${GEN}/resources.c)
   set(VEYRA_RESOURCE_FILES)
   # The menu entry's icons, drawn by the script that draws the Windows icon;
   # the demo release (and so the Linux archive) carries them under share/.
-  find_program(PYTHON3 NAMES python3 REQUIRED)
   set(VEYRA_ICON_DIR ${GEN}/icons)
   add_custom_command(OUTPUT ${GEN}/icons.stamp
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${VEYRA_ICON_DIR}

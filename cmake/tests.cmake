@@ -166,3 +166,12 @@ if(WIN32)
     set_tests_properties(headless_commands_wine PROPERTIES TIMEOUT 300)
   endif()
 endif()
+
+# The screen tour at scale 2 under a Wayland compositor without X and under
+# Xvfb: the Wayland pictures are drawn at full resolution, not scaled up.
+if(NOT WIN32 AND VEYRA_HOST_PYTHON)
+  add_dependencies(veyra_tests ui_screens)
+  add_test(NAME wayland_scale
+           COMMAND ${VEYRA_HOST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/wayland_scale_test.py ${CMAKE_BINARY_DIR})
+  set_tests_properties(wayland_scale PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+endif()

@@ -1,6 +1,6 @@
 // Puts the launcher's window into each screen by hand and saves a picture of
 // it, so the look can be compared with the design without preparing a game.
-// Usage: ui_screens <output folder> [ui scale] [width height]
+// Usage: ui_screens <output folder> [ui scale] [width height] [--only name,name...]
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -57,6 +57,15 @@ fs::path pickerFolder(const fs::path& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // "--only" with a list of screen names takes just those pictures.
+  std::string only;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) == "--only") {
+      only = "," + std::string(argv[i + 1]) + ",";
+      argc = i;
+      break;
+    }
+  }
   if (argc < 2) {
     std::fprintf(stderr, "usage: ui_screens <output folder> [ui scale] [width height]\n");
     return 2;
@@ -114,6 +123,7 @@ int main(int argc, char** argv) {
       "### Fixes\n- The [time left](https://example.invalid) no longer jumps back.\n  It follows the **whole** build.\n\n"
       "### New\n- A `--screens` tour for the pictures.\n- French texts everywhere.";
 
+  // clang-format off
   const Screen screens[] = {
       {"welcome", [](App& a) { a.stage = NoDisc; }},
       {"welcome-fr", [](App& a) { a.stage = NoDisc; uiFrench = true; }},
@@ -198,6 +208,16 @@ int main(int argc, char** argv) {
          a.userDirWritable = false;
          a.userDir = "/run/media/joueur/CLÉ USB/Jeux/Morvane-0.1.6/user";
        }},
+      // Installed by a distribution's package: read-only, updated by the system.
+      {"maintenance-package-fr",
+       [&](App& a) {
+         prepared(a, true);
+         a.currentTab = 2;
+         uiFrench = true;
+         a.releaseWritable = false;
+         a.selfUpdate = false;
+         a.gameDir = "/home/joueur/.local/share/Morvane/game";
+       }},
       {"maintenance-rejected",
        [&](App& a) {
          prepared(a, true);
@@ -215,8 +235,10 @@ int main(int argc, char** argv) {
          a.updateCheck->latestVersion = "0.1.7";
        }},
   };
+  // clang-format on
 
   for (const Screen& screen : screens) {
+    if (!only.empty() && only.find("," + std::string(screen.name) + ",") == std::string::npos) continue;
     App app;
     uiFrench = false;
     screen.setup(app);
@@ -224,6 +246,9 @@ int main(int argc, char** argv) {
     refreshDiskFacts(app);  // as the frame loop does
     // Popups open on the frame after their flag and size themselves on the next.
     for (int frame = 0; frame < 6; ++frame) {
+      // As the frame loop does: a window system that scales (Wayland) tells
+      // the window its scale through events.
+      pollWindowEvents();
       beginFrame();
       // Popups belong to ImGui, not the App: the last screen's must not linger.
       if (frame == 0 && !GImGui->OpenPopupStack.empty()) ImGui::ClosePopupToLevel(0, false);

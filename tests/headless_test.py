@@ -70,7 +70,9 @@ SCHEMA = {
                "prepared": lambda v: isinstance(v, bool), "builtFromCommit": text_or_null,
                "needsRebuild": lambda v: isinstance(v, bool), "buildPending": lambda v: isinstance(v, bool),
                "pendingSeconds": is_num, "lastBuildSeconds": num_or_null,
-               "signaturesChecked": lambda v: isinstance(v, bool),
+               "signaturesChecked": lambda v: isinstance(v, bool), "selfUpdate": lambda v: isinstance(v, bool),
+               "releaseWritable": lambda v: isinstance(v, bool), "gameDir": lambda v: isinstance(v, str) and v,
+               "buildDir": lambda v: isinstance(v, str) and v,
                "crashReports": lambda v: isinstance(v, list) and all(isinstance(x, str) for x in v)},
     "desktopEntry": {"entry": lambda v: isinstance(v, str) and v,
                      "icons": lambda v: isinstance(v, list) and all(isinstance(x, str) for x in v)},
@@ -131,6 +133,7 @@ class Release:
         self.runner = runner
         exe = "veyra-launcher.exe" if runner else "veyra-launcher"
         self.launcher = os.path.join(self.dir, exe)
+        self.prefix = []  # a command that runs the launcher, e.g. in a namespace of its own
 
     def path(self, p):
         return "Z:" + p if self.runner else p
@@ -147,7 +150,7 @@ class Release:
 
     def command(self, args):
         cmd = [self.launcher, "--release", self.path(self.dir)] + args
-        return ([self.runner] + cmd) if self.runner else cmd
+        return self.prefix + (([self.runner] + cmd) if self.runner else cmd)
 
     def run(self, args, code, extra=None, display=False, json_out=True, cwd=None):
         what = " ".join(args)
@@ -267,6 +270,88 @@ def check_portable(work, build, runner):
     status = rel.run(["--status", "--json"], 0, extra=unset)[0]
     if not same(status["userDir"], beside) or status["userDirWritable"]:
         fail("portable folder that cannot be made: %r" % status)
+
+
+def check_no_display_message(work, build):
+    """Started from a menu where no display can be reached, the launcher says
+    why on standard error and through the desktop's dialog tool: a stand-in
+    zenity first on PATH records what it was asked to show."""
+    rel = Release(work, "nodisplay", build, None)
+    tools = os.path.join(work, "dialog-tools")
+    os.makedirs(tools)
+    record = os.path.join(work, "zenity-arguments")
+    with open(os.path.join(tools, "zenity"), "w") as f:
+        f.write('#!/bin/sh\nprintf "%%s\\n" "$@" > "%s"\n' % record)
+    os.chmod(os.path.join(tools, "zenity"), 0o755)
+    env = rel.env({"PATH": tools + os.pathsep + os.environ.get("PATH", "")})
+    env.pop("SDL_VIDEO_DRIVER", None)
+    p = subprocess.run(rel.command([]), env=env, capture_output=True, text=True, timeout=TIMEOUT)
+    if p.returncode != 1 or "Veyra Launcher: SDL could not start: " not in p.stderr:
+        fail("no display: exit code %d, standard error %r" % (p.returncode, p.stderr))
+    try:
+        with open(record) as f:
+            shown = f.read().splitlines()
+    except OSError:
+        fail("no display: no dialog was shown")
+    if "--error" not in shown or "--title=Veyra Launcher" not in shown or not any(
+            a.startswith("--text=SDL could not start: ") for a in shown):
+        fail("no display: the dialog was asked %r" % shown)
+
+
+def read_only_prefix(path):
+    """A command prefix under which `path` cannot be written to, and None with
+    the reason when there is none. Root ignores file modes, so as root the
+    folder is bound read-only over itself in a mount namespace of its own."""
+    if os.geteuid() != 0:
+        os.chmod(path, 0o555)
+        return [], None
+    script = 'mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" "$0" && exec "$@"'
+    prefix = ["unshare", "-m", "sh", "-c", script, path]
+    try:
+        probe = subprocess.run(prefix + ["sh", "-c", '! touch "$0/.probe" 2>/dev/null', path], capture_output=True,
+                               text=True, timeout=30)
+    except OSError as e:
+        return None, "unshare cannot run: %s" % e
+    if probe.returncode != 0:
+        return None, "no read-only bind mount in a mount namespace: %s" % probe.stderr.strip()
+    return prefix, None
+
+
+def check_read_only_release(work, build, discs):
+    """A release folder that cannot be written to (installed by a package):
+    the build and the game go to the user folder, and --status says so in
+    both languages. The same release made writable prepares in place."""
+    rel = Release(work, "readonly", build, None)
+    status = rel.run(["--status", "--json"], 0)[0]
+    if not status["releaseWritable"] or status["gameDir"] != os.path.join(rel.dir, "game"):
+        fail("a writable release: %r" % status)
+    prefix, why = read_only_prefix(rel.dir)
+    if prefix is None:
+        print("note: the read-only release is not tried: " + why)
+        return
+    rel.prefix = prefix
+    try:
+        status = rel.run(["--status", "--json"], 0)[0]
+        user_game, user_build = os.path.join(rel.user, "game"), os.path.join(rel.user, "build")
+        if status["releaseWritable"] or status["gameDir"] != user_game or status["buildDir"] != user_build:
+            fail("a read-only release: %r" % status)
+        events = rel.run(["--prepare", "--disc", os.path.join(discs, "emberfall-usa.iso"), "--json"], 0)
+        if of(events, "result")[-1]["result"] != "ready":
+            fail("prepare in a read-only release: %r" % events[-1])
+        if not rel.run(["--status", "--json"], 0)[0]["prepared"] or not os.path.isdir(user_game):
+            fail("the game prepared for a read-only release is not in the user folder")
+        if os.path.exists(os.path.join(rel.dir, "game")) or os.path.exists(os.path.join(rel.dir, "build")):
+            fail("a read-only release was written to")
+        out = rel.run(["--status"], 0, json_out=False)
+        if "Game folder: %s (the release folder cannot be written to)" % user_game not in out:
+            fail("English status of a read-only release: %r" % out)
+        with open(os.path.join(rel.user, "launcher.ini"), "w") as f:
+            f.write("[launcher]\nupdate_check = 0\nlanguage = fr\n")
+        out = rel.run(["--status"], 0, json_out=False)
+        if "Dossier du jeu : %s (le dossier de la version est en lecture seule)" % user_game not in out:
+            fail("French status of a read-only release: %r" % out)
+    finally:
+        os.chmod(rel.dir, 0o755)
 
 
 def check_full_prepare_and_play(rel, discs, display):
@@ -419,6 +504,8 @@ def main():
         check_could_not_check(work, build, discs)
         check_missing_kit(Release(work, "nokit", build, None), discs)
         check_portable(work, build, None)
+        check_no_display_message(work, build)
+        check_read_only_release(work, build, discs)
         check_full_prepare_and_play(Release(work, "full", build, None), discs, bool(os.environ.get("DISPLAY")))
         check_stop_and_resume(Release(work, "resume", build, None), discs)
         check_failed_build(Release(work, "failed", build, None), discs)

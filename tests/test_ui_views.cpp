@@ -972,6 +972,54 @@ TEST_F(ViewsFixture, EveryChangeOnScreenChangesTheDigest) {
     EXPECT_NE(digestBefore, digestAfter);
     app->building = false;
     if (GImGui->OpenPopupStack.Size > 0) ImGui::ClosePopupToLevel(0, false);
+
+// Installed by a distribution's package: no update check or its switch, and
+// where the release folder takes no writes, where the game is prepared; in
+// both languages.
+TEST_F(ViewsFixture, PackagedInstall) {
+  struct Case {
+    const char* name;
+    bool french, readOnly;
+    int tab;
+    std::vector<std::string> shown, hidden;
+  };
+  const std::string game = "/home/player/.local/share/Morvane/game";
+  const std::vector<Case> cases = {
+      {"maintenance",
+       false,
+       false,
+       2,
+       {"This is version 0.1.6. New versions come with your system's packages."},
+       {"Check for updates", "read-only"}},
+      {"settings", false, false, 1, {"Background motion: on"}, {"Check for updates at start", "It only asks GitHub"}},
+      {"maintenance, read-only",
+       false,
+       true,
+       2,
+       {"The launcher's folder cannot be written to, so the game is prepared in " + game + "."},
+       {}},
+      {"maintenance, read-only, French",
+       true,
+       true,
+       2,
+       {"Le dossier du lanceur est en lecture seule : le jeu est préparé dans " + game + ".",
+        "Les nouvelles versions viennent avec les paquets du système."},
+       {"Vérifier les mises à jour"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    uiFrench = c.french;
+    app->selfUpdate = false;
+    app->releaseWritable = !c.readOnly;
+    app->gameDir = game;
+    app->currentTab = c.tab;
+    frame();
+    for (const auto& t : c.shown) EXPECT_TRUE(shows(t)) << t;
+    for (const auto& t : c.hidden) EXPECT_FALSE(shows(t)) << t;
+    if (c.tab == 2) {
+      EXPECT_EQ(button(c.french ? "Reconstruire" : "Rebuild"), std::optional<bool>(true));
+    }
   }
   uiFrench = false;
 }

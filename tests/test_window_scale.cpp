@@ -36,3 +36,21 @@ TEST(WindowScale, WorkedExamples) {
     EXPECT_LE(r.minHeight, r.height);
   }
 }
+
+// A start-up failure keeps the library's reason, without the system's words
+// for "no error" that some reasons end in.
+TEST(WindowScale, StartFailureLeavesOutReasonsThatSayNothing) {
+  const std::string gl = "OpenGL 3.3 is not available (update the graphics driver)";
+  struct Case {
+    std::string reason, expect;
+  } cases[] = {
+      {"Could not create GL context: Success.", gl + ": Could not create GL context."},
+      {"Could not create GL context: The operation completed successfully.\r\n", gl + ": Could not create GL context."},
+      {"Success", gl},
+      {"", gl},
+      {"GLX is not supported", gl + ": GLX is not supported"},
+      {"Could not create GL context: Access denied.", gl + ": Could not create GL context: Access denied."},
+      {"Successful calls only", gl + ": Successful calls only"},  // a word that begins the same way stays
+  };
+  for (const Case& c : cases) EXPECT_EQ(startFailureText(gl, c.reason), c.expect) << c.reason;
+}

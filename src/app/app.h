@@ -21,6 +21,7 @@
 #include "ui/disc_picker.h"
 #include "update/update_check.h"
 #include "update/update_install.h"
+#include "update/version.h"
 
 enum PlayStage { Incomplete = 0, NoDisc = 1, Ready = 2, Preparing = 3, Failed = 4 };
 // What the status line under the Play button reports: kept as what happened
@@ -46,6 +47,9 @@ struct App {
   // A folder nothing can be written to is shown, not silently replaced.
   bool portable = false;
   bool userDirWritable = true;
+  // Whether the release folder takes writes; when not, buildDir and gameDir
+  // lie in the user folder.
+  bool releaseWritable = true;
 
   LauncherSettings settings;
   VideoSettings video;
@@ -97,6 +101,8 @@ struct App {
   bool crashedWithoutReport = false;
   std::string gameStartError;
 
+  // Off in a distribution's build: no release check, no update offers.
+  bool selfUpdate = selfUpdateBuilt;
   std::shared_ptr<UpdateCheck> updateCheck = std::make_shared<UpdateCheck>();
   std::string updateUrl = defaultUpdateUrl;
   int updateStage = UpdateStageIdle;

@@ -403,6 +403,9 @@ struct Command {
           .field("userDir", app.userDir)
           .field("portable", app.portable)
           .field("userDirWritable", app.userDirWritable)
+          .field("releaseWritable", app.releaseWritable)
+          .field("gameDir", app.gameDir)
+          .field("buildDir", app.buildDir)
           .fieldOrNull("disc", app.settings.disc)
           .field("discAccepted", !app.settings.disc.empty())
           .field("discFound", discThere)
@@ -411,7 +414,8 @@ struct Command {
           .field("needsRebuild", rebuild)
           .field("buildPending", app.settings.buildPending)
           .field("pendingSeconds", app.settings.pendingBuildSeconds)
-          .field("signaturesChecked", signaturesChecked());
+          .field("signaturesChecked", signaturesChecked())
+          .field("selfUpdate", app.selfUpdate);
       if (app.settings.built) j.field("lastBuildSeconds", app.settings.lastBuildSeconds);
       else j.null("lastBuildSeconds");
       out.emit(j.field("crashReports", reports));
@@ -430,6 +434,10 @@ struct Command {
     if (app.portable) userLine += trs(" (portable mode)", " (mode portable)");
     if (!app.userDirWritable) userLine += trs(" (cannot be written to)", " (impossible d'y écrire)");
     out.line(userLine);
+    std::string gameLine = trs("Game folder", "Dossier du jeu") + colon + app.gameDir;
+    if (!app.releaseWritable)
+      gameLine += trs(" (the release folder cannot be written to)", " (le dossier de la version est en lecture seule)");
+    out.line(gameLine);
     if (app.settings.disc.empty())
       out.line(trs("Disc image: none recorded", "Image disque : aucune enregistrée"));
     else
@@ -444,6 +452,10 @@ struct Command {
                   : no));
     out.line(trs("Last preparation", "Dernière préparation") + colon +
              (app.settings.built ? formatDuration(app.settings.lastBuildSeconds) : trs("never", "jamais")));
+    out.line(trs("Self-update", "Mise à jour automatique") + colon +
+             (app.selfUpdate ? yes
+                             : trs("no (the system's packages bring new versions)",
+                                   "non (les paquets du système apportent les nouvelles versions)")));
     out.line(trs("Update signatures checked", "Signatures des mises à jour vérifiées") + colon +
              (signaturesChecked() ? yes : trs("no (checksum only)", "non (somme de contrôle seule)")));
     out.line(trs("Crash reports", "Rapports de plantage") + colon + std::to_string(reports.size()));

@@ -2,6 +2,7 @@
 #include <SDL3/SDL_main.h>
 #include <imgui.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -53,6 +54,10 @@ int main(int argc, char** argv) {
   auto app = std::make_unique<App>();
   app->resolveLayout(options.release);
   std::string error;
+  if (!app->selfUpdate && (options.updateNow || !options.updateUrl.empty() || !options.downloadPrefix.empty())) {
+    std::fprintf(stderr, "Updates are off in this build: the system's packages bring new versions.\n");
+    options.updateNow = false;
+  }
   if (!openWindow("Veyra Launcher", 1120, 760, float(options.uiScale), error)) {
     plat::errorBox("Veyra Launcher", error);
     app.reset();
@@ -68,7 +73,7 @@ int main(int argc, char** argv) {
   app->launcherExe = plat::exePath();
   if (!options.updatedTo.empty() && isNewerRelease(options.updatedTo, launcherVersion))
     app->unreachedVersion = options.updatedTo;
-  if (app->settings.updateCheck) app->updateCheck->start(app->updateUrl, false);
+  if (app->selfUpdate && app->settings.updateCheck) app->updateCheck->start(app->updateUrl, false);
 
   std::unique_ptr<Selftest> selftest;
   if (!options.selftest.empty()) selftest = makeSelftest(options, *app);

@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <vector>
 
 #include "app/font_sources.h"
 #include "plat/fonts.h"
+#include "plat/resource.h"
 #include "plat/text.h"
 #include "selftest/png.h"
 #include "ui/style.h"
@@ -30,8 +32,13 @@ constexpr float kUiFontPixels = 20.0f;
 constexpr float kMonoFontPixels = 16.0f;
 constexpr uint64_t kFramePeriodNs = 16666666;  // 60 frames per second
 constexpr int kEdgeWidth = 40, kEdgeHeight = 80;  // room left for the taskbar and the window frame
+constexpr const char* kNoOpenGl = "OpenGL 3.3 is not available (update the graphics driver)";
 
 SDL_Window* window = nullptr;
+// The scale the player asked for on the command line (<= 0: the display's);
+// a display's scale change re-lays the window only when it is the display's.
+float requestedUiScale = 0;
+bool displayScaleChanged = false;
 // While the game runs it reads the same gamepads. The launcher lets go of them
 // when it hides and takes them back only once every button and stick is at
 // rest, so that a press meant for the game never acts on the launcher.
@@ -76,9 +83,48 @@ const SDL_DisplayMode* primaryDesktop() {
   return display ? SDL_GetDesktopDisplayMode(display) : nullptr;
 }
 
+// The same drawing as the Windows icon and the menu entry's, as 8-bit RGBA
+// rows; where the system shows the executable's own icon the data is absent.
+void setWindowIcon() {
+  const unsigned char* rgba = nullptr;
+  size_t size = 0;
+  if (!plat::findResource("ICON_RGBA", rgba, size)) return;
+  const int side = int(std::lround(std::sqrt(double(size / 4))));
+  if (side <= 0 || size_t(side) * size_t(side) * 4 != size) return;
+  // SDL only reads the pixels, and copies them for the window system.
+  SDL_Surface* icon =
+      SDL_CreateSurfaceFrom(side, side, SDL_PIXELFORMAT_RGBA32, const_cast<unsigned char*>(rgba), side * 4);
+  if (!icon) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_DestroySurface(icon);
+}
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  return text;
+}
+
 }  // namespace
 
 static ScaleResult computeWindowSize(const ScaleInput& in);
+
+std::string startFailureText(const std::string& what, const std::string& reason) {
+  // The system's words for "no error", which a library appends after a call
+  // that failed without setting the system's error code.
+  static const char* const kSaysNothing[] = {"Success", "The operation completed successfully"};
+  std::string r = trimmed(reason);
+  const bool period = !r.empty() && r.back() == '.';
+  if (period) r.pop_back();
+  for (const char* nothing : kSaysNothing) {
+    const std::string tail = std::string(": ") + nothing;
+    if (r == nothing) r.clear();
+    else if (r.size() > tail.size() && r.compare(r.size() - tail.size(), tail.size(), tail) == 0)
+      r.resize(r.size() - tail.size());
+  }
+  r = trimmed(r);
+  if (r.empty()) return what;
+  return what + ": " + r + (period ? "." : "");
+}
 
 ScaleResult computeScale(const ScaleInput& in) {
   ScaleResult out = computeWindowSize(in);
@@ -130,7 +176,7 @@ static ScaleResult computeWindowSize(const ScaleInput& in) {
 bool openWindow(const std::string& title, int baseWidth, int baseHeight, float requestedScale, std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
-    error = std::string("SDL could not start: ") + SDL_GetError();
+    error = startFailureText("SDL could not start", SDL_GetError());
     return false;
   }
   requestContext(true);
@@ -147,13 +193,16 @@ bool openWindow(const std::string& title, int baseWidth, int baseHeight, float r
   }
   ScaleResult sr = computeScale(in);
 
-  const SDL_WindowFlags flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+  // Where the window system scales (Wayland), the window is sized in its
+  // units and drawn with all the pixels of the screen, never upscaled.
+  const SDL_WindowFlags flags =
+      SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY;
   window = SDL_CreateWindow(title.c_str(), sr.width, sr.height, flags);
   if (!window) {
     requestContext(false);
     window = SDL_CreateWindow(title.c_str(), sr.width, sr.height, flags);
     if (!window) {
-      error = std::string("the window could not be opened: ") + SDL_GetError();
+      error = startFailureText("the window could not be opened", SDL_GetError());
       return false;
     }
   }
@@ -164,12 +213,12 @@ bool openWindow(const std::string& title, int baseWidth, int baseHeight, float r
     window = SDL_CreateWindow(title.c_str(), sr.width, sr.height, flags);
     glContext = window ? SDL_GL_CreateContext(window) : nullptr;
     if (!glContext) {
-      error = std::string("OpenGL 3.3 is not available (update the graphics driver): ") + SDL_GetError();
+      error = startFailureText(kNoOpenGl, SDL_GetError());
       return false;
     }
   }
   if (!SDL_GL_MakeCurrent(window, glContext)) {
-    error = std::string("OpenGL 3.3 is not available (update the graphics driver): ") + SDL_GetError();
+    error = startFailureText(kNoOpenGl, SDL_GetError());
     return false;
   }
   SDL_GL_SetSwapInterval(1);
@@ -181,6 +230,7 @@ bool openWindow(const std::string& title, int baseWidth, int baseHeight, float r
   glReadBufferFn = glProc<PfnReadBuffer>("glReadBuffer");
 
   SDL_SetWindowMinimumSize(window, sr.minWidth, sr.minHeight);
+  setWindowIcon();
   SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   SDL_ShowWindow(window);
 
@@ -197,6 +247,8 @@ bool openWindow(const std::string& title, int baseWidth, int baseHeight, float r
   ImGui_ImplSDL3_SetGamepadMode(ImGui_ImplSDL3_GamepadMode_AutoAll);
   gamepadsLetGo = false;
   uiScale = sr.scale;
+  requestedUiScale = requestedScale;
+  displayScaleChanged = false;
   frameTimer = SDL_GetTicksNS();
   return true;
 }
@@ -209,6 +261,7 @@ void resetDarkColors() { ImGui::StyleColorsDark(); }
 
 void loadFonts() {
   ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->Clear();  // a scale change loads them again at the new size
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
   // Holding the west button would otherwise open the library's own window
   // switcher, which shows the launcher's inner regions by name.
@@ -255,6 +308,13 @@ bool pollWindowEvents(bool* sawEvents) {
     if (e.type == SDL_EVENT_QUIT) closeRequested = true;
     if (e.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED && window && e.window.windowID == SDL_GetWindowID(window))
       closeRequested = true;
+    if (e.type == SDL_EVENT_WINDOW_DISPLAY_SCALE_CHANGED && window && e.window.windowID == SDL_GetWindowID(window))
+      displayScaleChanged = true;
+  }
+  // Between frames, where the fonts may be loaded again.
+  if (displayScaleChanged) {
+    displayScaleChanged = false;
+    followDisplayScale(windowContentScale());
   }
   return closeRequested;
 }
@@ -378,6 +438,44 @@ int desktopWidth() {
 int desktopHeight() {
   const SDL_DisplayMode* m = windowDesktop();
   return m ? m->h : 1080;
+}
+
+float windowContentScale() {
+  if (!window) return 0;
+  // The display's scale counts the pixels per window unit as well; where the
+  // window system scales (Wayland), that part is the pixel density, which the
+  // library's fonts and the viewport follow by themselves.
+  const float density = SDL_GetWindowPixelDensity(window);
+  const float scale = SDL_GetWindowDisplayScale(window);
+  return density > 0 ? scale / density : scale;
+}
+
+bool followDisplayScale(float contentScale) {
+  if (!window) return false;
+  ScaleInput in;
+  in.requested = requestedUiScale;
+  in.displayScale = contentScale;
+  if (const SDL_DisplayMode* m = windowDesktop()) {
+    in.desktopWidth = m->w;
+    in.desktopHeight = m->h;
+  }
+  const ScaleResult r = computeScale(in);
+  if (std::fabs(r.scale - uiScale) < 1e-4f) return false;
+  // The window keeps its size in the interface's units: what fitted still fits.
+  const float ratio = r.scale / uiScale;
+  uiScale = r.scale;
+  SDL_SetWindowMinimumSize(window, r.minWidth, r.minHeight);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  w = int(std::floor(float(w) * ratio));
+  h = int(std::floor(float(h) * ratio));
+  if (in.desktopWidth > 0 && in.desktopHeight > 0) {
+    w = std::min(w, in.desktopWidth - kEdgeWidth);
+    h = std::min(h, in.desktopHeight - kEdgeHeight);
+  }
+  SDL_SetWindowSize(window, std::max(w, r.minWidth), std::max(h, r.minHeight));
+  if (ImGui::GetCurrentContext()) loadFonts();
+  return true;
 }
 
 void* nativeWindowHandle() {

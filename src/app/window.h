@@ -27,7 +27,19 @@ struct ScaleResult {
 // The UI scale and window size rule, pure so it can be tested on its own.
 ScaleResult computeScale(const ScaleInput& in);
 
+// The start-up failure's text: `what`, then the library's reason, without the
+// system's own words for "no error" that some reasons end in ("...: Success.").
+std::string startFailureText(const std::string& what, const std::string& reason);
+
 bool openWindow(const std::string& title, int baseWidth, int baseHeight, float requestedScale, std::string& error);
+// The scale the window's display asks for, in the window's own units; 0 without a window.
+float windowContentScale();
+// Re-lays the window for a display scale (when the scale was not fixed on the
+// command line): the UI scale by the first-size rule against the window's
+// display, the minimum size, the window's size in proportion, the fonts and
+// the style. Called between frames when the display's scale changes; returns
+// whether anything changed.
+bool followDisplayScale(float contentScale);
 // The window's minimum size is set by openWindow from computeScale's result.
 void setMinimumWindowSize(int width, int height);
 // Resets Dear ImGui's colours to its dark preset (before loadFonts).

@@ -1,5 +1,6 @@
 // Data compiled into the executable (the Exo 2 typeface "EXO2" and its licence
-// "OFL"): raw-data resources on Windows, linked-in arrays elsewhere.
+// "OFL"; on Linux the window's icon "ICON_RGBA"): raw-data resources on
+// Windows, linked-in arrays elsewhere.
 #pragma once
 #include <cstddef>
 

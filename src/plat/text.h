@@ -37,6 +37,10 @@ std::string getEnv(const char* name);
 void setEnv(const char* name, const std::string& value);  // empty value removes it
 std::string systemLanguage();          // "fr" or "en"
 double nowSeconds();                   // monotonic
+// A message the player must see even when the window could not open: always
+// on standard error, and in a box: the system's (Windows), SDL's where a
+// display works, else the first of the desktop's dialog tools on PATH that
+// shows it (zenity, kdialog, notify-send, xmessage). Waits until it is closed.
 void errorBox(const std::string& caption, const std::string& text);
 
 // fopen through the UTF-8 path (the wide path on Windows).

@@ -2,6 +2,8 @@
 // portable code with the same observable results as Windows' code-page calls:
 // ill-formed input becomes U+FFFD rather than being rejected.
 #include <SDL3/SDL.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -158,9 +160,39 @@ std::string systemLanguage() {
   return "en";
 }
 
+namespace {
+
+// Runs a dialog tool found on PATH and waits for it; true when it showed the
+// message (exit code 0). A tool that is missing or cannot reach a display fails.
+bool runDialogTool(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
 void errorBox(const std::string& caption, const std::string& text) {
-  if (!SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr))
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  // Standard error first: it is the one place that works without a display.
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  std::fflush(stderr);
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr)) return;
+  // Without SDL's box (no display it can use, or no video device at all), a
+  // player who started the launcher from a menu would otherwise see nothing.
+  const std::vector<std::vector<std::string>> tools = {
+      {"zenity", "--error", "--no-markup", "--title=" + caption, "--text=" + text},
+      {"kdialog", "--title", caption, "--error", text},
+      {"notify-send", "--urgency=critical", "--app-name=" + caption, caption, text},
+      {"xmessage", "-center", "-title", caption, "-buttons", "OK", caption + ": " + text},
+  };
+  for (const auto& tool : tools)
+    if (runDialogTool(tool)) return;
 }
 
 }  // namespace plat

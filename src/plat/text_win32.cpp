@@ -2,6 +2,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdio>
+
 #include "plat/text.h"
 #include "plat/win32_text.h"
 
@@ -116,6 +118,9 @@ std::string systemLanguage() {
 }
 
 void errorBox(const std::string& caption, const std::string& text) {
+  // Seen when the launcher is started from a console or with its output redirected.
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  std::fflush(stderr);
   MessageBoxW(nullptr, toWide(text).c_str(), toWide(caption).c_str(), MB_ICONERROR);
 }
 

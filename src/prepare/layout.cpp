@@ -16,19 +16,26 @@ void App::resolveLayout(const std::string& release) {
   kitDir = plat::joinPath(releaseDir, "kit");
   pythonExe = plat::joinPath(kitDir, names.pythonInKit);
   buildScript = plat::joinPath(plat::joinPath(sourceDir, "tools"), "veyra_build.py");
-  buildDir = plat::joinPath(releaseDir, "build");
-  buildLogsDir = plat::joinPath(buildDir, "logs");
-  gameDir = plat::joinPath(releaseDir, "game");
-  gameExe = plat::joinPath(gameDir, names.gameExe);
-  gameElf = plat::joinPath(gameDir, "SLUS_209.99");
-  gameIso = plat::joinPath(gameDir, "disc.iso");
   releaseIniPath = plat::joinPath(sourceDir, "release.ini");
-  builtFromIniPath = plat::joinPath(gameDir, "built_from.ini");
 
   const UserFolder user = resolveUserFolder(plat::exeDir());
   userDir = user.dir;
   portable = user.portable;
   userDirWritable = user.writable;
+
+  // A release installed where the player cannot write (a system folder, a
+  // distribution's package) prepares the game in the user folder instead. A
+  // release folder that is not there at all is an incomplete release, no
+  // reason to move anything.
+  releaseWritable = !plat::pathExists(releaseDir) || folderWritable(releaseDir);
+  const std::string preparedIn = releaseWritable ? releaseDir : userDir;
+  buildDir = plat::joinPath(preparedIn, "build");
+  buildLogsDir = plat::joinPath(buildDir, "logs");
+  gameDir = plat::joinPath(preparedIn, "game");
+  gameExe = plat::joinPath(gameDir, names.gameExe);
+  gameElf = plat::joinPath(gameDir, "SLUS_209.99");
+  gameIso = plat::joinPath(gameDir, "disc.iso");
+  builtFromIniPath = plat::joinPath(gameDir, "built_from.ini");
   launcherIniPath = plat::joinPath(userDir, "launcher.ini");
   videoIniPath = plat::joinPath(userDir, "video.ini");
   logsDir = plat::joinPath(userDir, "logs");

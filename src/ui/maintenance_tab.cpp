@@ -21,6 +21,7 @@ namespace {
 // The Maintenance tab's measures at scale 1.
 struct MaintenanceMeasures {
   float headingGap = 6, labelWidth = 270;
+  float versionGap = 4, versionSize = 16;  // the version line where updates are off
 };
 constexpr MaintenanceMeasures kM;
 
@@ -44,6 +45,9 @@ std::string versionLine(App& app) {
     manual = app.updateCheck->manual;
   }
   std::string line = std::string(tr("This is version ", "Version installée : ")) + launcherVersion + ".";
+  if (!app.selfUpdate)
+    return line + tr(" New versions come with your system's packages.",
+                     " Les nouvelles versions viennent avec les paquets du système.");
   if (state == UpdateChecking) line += tr(" Checking…", " Vérification…");
   else if (state == UpdateAvailable)
     line += uiFrench ? " La version " + latest + " est disponible (onglet Jouer)."
@@ -68,6 +72,16 @@ std::string userFolderLine(const App& app) {
   return line;
 }
 
+std::string rebuildLine(const App& app) {
+  std::string line = tr("After an update: builds the game again (only what changed).",
+                        "Après une mise à jour : reconstruit le jeu (seulement ce qui a changé).");
+  if (!app.releaseWritable)
+    line += std::string(tr(" The launcher's folder cannot be written to, so the game is prepared in ",
+                           " Le dossier du lanceur est en lecture seule : le jeu est préparé dans ")) +
+            app.gameDir + ".";
+  return line;
+}
+
 void drawMaintenanceTab(App& app, float W) {
   const float s = uiScale;
   heading("Maintenance", kText);
@@ -79,10 +93,7 @@ void drawMaintenanceTab(App& app, float W) {
   const bool canChange = canStart(app, Activity::DiscCheck);
   const int targetRow = canRebuild ? 0 : canChange ? 1 : 2;
 
-  if (actionRow(row, tr("Rebuild", "Reconstruire"),
-                tr("After an update: builds the game again (only what changed).",
-                   "Après une mise à jour : reconstruit le jeu (seulement ce qui a changé)."),
-                canRebuild, targetRow == 0))
+  if (actionRow(row, tr("Rebuild", "Reconstruire"), rebuildLine(app), canRebuild, targetRow == 0))
     app.startBuild();
   if (actionRow(row, tr("Change disc image", "Changer d'image disque"),
                 tr("Use another copy of your disc.", "Utiliser une autre copie de votre disque."), canChange,
@@ -99,6 +110,11 @@ void drawMaintenanceTab(App& app, float W) {
                 tr("One file per step of preparing the game.", "Un fichier par étape de la préparation."),
                 app.disk.buildLogsFolder))
     plat::shellOpen(app.buildLogsDir);
+  if (!app.selfUpdate) {
+    gap(kM.versionGap);
+    styledText(versionLine(app), kM.versionSize, kDimText);
+    return;
+  }
   int state;
   {
     std::lock_guard lock(app.updateCheck->mutex);

@@ -194,6 +194,7 @@ void drawSettingsTab(App& app, float) {
     app.settings.motionChosen = true;
     app.settings.save(app.launcherIniPath);
   }
+  if (!app.selfUpdate) return;  // the system's packages bring new versions
   gap(kT.updatesGap);
   std::snprintf(id, sizeof id, "%s###updates",
                 app.settings.updateCheck

@@ -36,6 +36,9 @@ std::string versionLine(App& app);
 // The saves row's text: where the user folder is, whether portable mode put it
 // there, and a warning when nothing can be written to it.
 std::string userFolderLine(const App& app);
+// The Rebuild row's text, saying where the game is prepared when the release
+// folder cannot be written to.
+std::string rebuildLine(const App& app);
 
 // The last component of a path whose parts are separated by "\" or "/".
 std::string fileNameOf(const std::string& path);

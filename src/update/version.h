@@ -5,6 +5,9 @@
 
 extern const char* const launcherVersion;  // project(VERSION) in CMakeLists.txt, generated
 extern const char* const sourceCommit;     // 40 lowercase hex digits
+// Whether this build updates itself (the CMake option VEYRA_SELF_UPDATE); read
+// once into App::selfUpdate.
+extern const bool selfUpdateBuilt;
 
 std::string readKeyValue(const std::string& path, const std::string& key);
 std::string extractWhatsNew(const std::string& changelogPath, const std::string& version);
