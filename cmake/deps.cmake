@@ -27,3 +27,26 @@ else()
   target_link_libraries(veyra_platform_libs INTERFACE CURL::libcurl Threads::Threads Fontconfig::Fontconfig
                         ${CMAKE_DL_LIBS})
 endif()
+
+# The launcher a player unzips must start on any desktop Linux of the last
+# years, whatever C++ run-time it has: libstdc++ and libgcc go into the
+# executable, leaving the C library family, libcurl and fontconfig as its only
+# system libraries (SDL opens X11, Wayland and OpenGL itself at run time).
+# Sanitizer and coverage builds keep the shared run-times their tools expect.
+if(VEYRA_SANITIZE OR VEYRA_FUZZ OR VEYRA_COVERAGE)
+  set(self_contained_default OFF)
+else()
+  set(self_contained_default ON)
+endif()
+option(VEYRA_SELF_CONTAINED "Linux: link the C++ and GCC run-times into the launcher" ${self_contained_default})
+function(veyra_self_contained target)
+  if(NOT WIN32 AND VEYRA_SELF_CONTAINED)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
+
+# The same sources give the same Windows executables: no link time in the
+# PE header.
+if(WIN32)
+  add_link_options(-Wl,--no-insert-timestamp)
+endif()
