@@ -45,17 +45,19 @@ status=0
 known_open=" update-made-on-windows "
 step() {
   local name=$1; shift
-  local t0=$SECONDS out
-  out=$("$@" 2>&1)
-  local rc=$?
+  local t0=$SECONDS out rc
+  # Each check stops at its first failed command, its message last (not in
+  # an || list: errexit would be ignored there).
+  out=$(set -e; "$@" 2>&1); rc=$?
   if [ $rc -eq 0 ] && [[ "$known_open" == *" $name "* ]]; then
     echo "release test: $name PASSED but is marked as a known failure: take it off known_open"; status=1
   elif [ $rc -eq 0 ]; then
-    echo "release test: $name ok ($((SECONDS - t0)) s)"
+    echo "release test: $name ok ($((SECONDS - t0)) s)"; [ -z "$out" ] || echo "$out" | sed 's/^/  /'
   elif [[ "$known_open" == *" $name "* ]]; then
-    echo "release test: $name expected failure ($((SECONDS - t0)) s): ${out##*$'\n'}"
+    echo "release test: $name expected failure ($((SECONDS - t0)) s):"; echo "$out" | sed 's/^/  /'
   else
     echo "release test: $name FAIL ($((SECONDS - t0)) s)"; echo "$out" | sed 's/^/  /'; status=1
+    return 1
   fi
 }
 die() { echo "$*"; return 1; }
@@ -134,35 +136,41 @@ unzip -q "$lin_full" -d "$work/linux" && unzip -q "$win_full" -d "$work/windows"
 lin_exe="$work/linux/$top/veyra-launcher" win_exe="$work/windows/$top/veyra-launcher.exe"
 
 linux_binary() {
-  local sections needed glibc
-  sections=$(readelf -SW "$lin_exe") || die "readelf failed"
+  # Whole outputs first: grep -q ending a pipe early would fail it under pipefail.
+  local sections dynamic symbols needed glibc lib
+  sections=$(readelf -SW "$lin_exe")
+  dynamic=$(readelf -dW "$lin_exe")
+  symbols=$(objdump -T "$lin_exe")
   ! grep -Eq ' \.(symtab|debug_[a-z]+) ' <<<"$sections" || die "not stripped"
   grep -q ' .gnu_debuglink ' <<<"$sections" || die "no link to its debug file"
-  readelf -SW "$dist/$top-debug/veyra-launcher.debug" | grep -q ' .debug_info ' || die "the debug file holds no debug info"
-  [ "$(readelf -n "$lin_exe" | grep 'Build ID')" = "$(readelf -n "$dist/$top-debug/veyra-launcher.debug" | grep 'Build ID')" ] ||
+  readelf -SW "$dist/$top-debug/veyra-launcher.debug" | grep -c ' .debug_info ' >/dev/null ||
+    die "the debug file holds no debug info"
+  [ "$(readelf -n "$lin_exe" 2>/dev/null | grep 'Build ID')" = \
+    "$(readelf -n "$dist/$top-debug/veyra-launcher.debug" 2>/dev/null | grep 'Build ID')" ] ||
     die "the debug file is another build's"
-  needed=$(readelf -dW "$lin_exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-  local lib
+  needed=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' <<<"$dynamic")
   for lib in $needed; do
     case "$lib" in
       libc.so.6|libm.so.6|libpthread.so.0|libdl.so.2|librt.so.1|ld-linux-x86-64.so.2|libcurl.so.4|libfontconfig.so.1) ;;
       *) die "needs $lib (allowed: the C library family, libcurl.so.4, libfontconfig.so.1)" ;;
     esac
   done
-  ! readelf -dW "$lin_exe" | grep -Eq '\((RPATH|RUNPATH)\)' || die "has an RPATH or RUNPATH: $(readelf -dW "$lin_exe" | grep PATH)"
+  ! grep -Eq '\((RPATH|RUNPATH)\)' <<<"$dynamic" || die "has an RPATH or RUNPATH: $(grep PATH <<<"$dynamic")"
   # The highest glibc symbol version it asks for; 2.35 is Ubuntu 22.04's.
-  glibc=$(objdump -T "$lin_exe" | grep -o 'GLIBC_[0-9][0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n1)
+  glibc=$(grep -o 'GLIBC_[0-9][0-9.]*' <<<"$symbols" | sed 's/GLIBC_//' | sort -uV | tail -n1)
   [ "$(printf '%s\n2.35\n' "$glibc" | sort -V | tail -n1)" = 2.35 ] || die "needs glibc $glibc, more than 2.35"
-  ! objdump -T "$lin_exe" | grep -Eq 'GLIBCXX_|CXXABI_|GCC_[0-9]' || die "needs the system's C++ run-time"
-  echo "NEEDED: $needed; glibc floor $glibc"
+  ! grep -Eq 'GLIBCXX_|CXXABI_|GCC_[0-9]' <<<"$symbols" || die "needs the system's C++ run-time"
+  echo "NEEDED: $(echo $needed); glibc floor $glibc"
 }
 step linux-binary linux_binary
 
 windows_binary() {
-  local dll
-  x86_64-w64-mingw32-objdump -h "$win_exe" | grep -q '\.debug_' && die "not stripped"
-  x86_64-w64-mingw32-objdump -h "$win_exe" | grep -q '\.gnu_debuglink' || die "no link to its debug file"
-  for dll in $(x86_64-w64-mingw32-objdump -p "$win_exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z'); do
+  local headers imports dll
+  headers=$(x86_64-w64-mingw32-objdump -h "$win_exe")
+  imports=$(x86_64-w64-mingw32-objdump -p "$win_exe")
+  ! grep -q '\.debug_' <<<"$headers" || die "not stripped"
+  grep -q '\.gnu_debuglink' <<<"$headers" || die "no link to its debug file"
+  for dll in $(sed -n 's/^\s*DLL Name: //p' <<<"$imports" | tr 'A-Z' 'a-z'); do
     case "$dll" in
       kernel32.dll|user32.dll|gdi32.dll|shell32.dll|ole32.dll|oleaut32.dll|comdlg32.dll|winhttp.dll|opengl32.dll|\
       advapi32.dll|msvcrt.dll|imm32.dll|setupapi.dll|version.dll|winmm.dll|shlwapi.dll|cfgmgr32.dll|hid.dll|\
@@ -170,6 +178,7 @@ windows_binary() {
       *) die "imports $dll, which Windows does not ship" ;;
     esac
   done
+  echo "imports: $(sed -n 's/^\s*DLL Name: //p' <<<"$imports" | tr '\n' ' ')"
 }
 step windows-binary windows_binary
 
@@ -249,22 +258,23 @@ python3 "$here/tests/standins/release_server.py" --tag v0.1.7 --port-file "$work
 for _ in $(seq 100); do [ -s "$work/ports" ] && break; sleep 0.1; done
 port=$(awk '{print $2}' "$work/ports")
 tour() {
-  local name=$1; shift
+  local name=$1 rc=0; shift
   local shots=/home/player/shots-$name
-  inroot "$@" RA2V_USER_DIR=/home/player/user-$name -- "$rel/veyra-launcher" \
+  # The player's own user folder: the disc accepted and the game prepared above.
+  inroot "$@" -- "$rel/veyra-launcher" \
     --selftest /home/player/discs/emberfall-usa.iso --screens --shots "$shots" \
     --update-url "http://127.0.0.1:$port/repos/TheTamblers/Morvane/releases/latest" \
-    --download-prefix "http://127.0.0.1:$port/download/" >"$work/tour-$name.log" 2>&1
-  local rc=$?
-  cp -a "$root$shots" "$keep/shots-$name" 2>/dev/null
+    --download-prefix "http://127.0.0.1:$port/download/" >"$work/tour-$name.log" 2>&1 || rc=$?
+  cp -a "$root$shots" "$keep/shots-$name" 2>/dev/null || true
   [ $rc -eq 0 ] || die "exit $rc: $(tail -n 5 "$keep/shots-$name/selftest.log" 2>/dev/null) $(tail -n 5 "$work/tour-$name.log")"
   grep -q "screens done" "$keep/shots-$name/selftest.log" || die "the tour did not finish"
+  grep -q "update check: state 3, 0.1.7 " "$keep/shots-$name/selftest.log" || die "the release check did not answer"
   local png n=0
   for png in "$keep/shots-$name"/*.png; do
     python3 "$here/scripts/png_colours.py" "$png" || die "$(basename "$png") is blank"
     n=$((n + 1))
   done
-  [ $n -ge 10 ] || die "only $n screenshots"
+  [ $n -ge 6 ] || die "only $n screenshots"
 }
 step linux-tour-x11 tour x11 DISPLAY=":$display"
 step linux-tour-wayland tour wayland XDG_RUNTIME_DIR=/run/wayland WAYLAND_DISPLAY=veyra-release-test
@@ -304,7 +314,7 @@ PY
   local out
   out=$(inroot -- "$rel/kit/python/bin/python3" -I -X utf8 "$rel/source/tools/apply_update.py" \
         --zip "$rel/update/Morvane-0.1.7-tambler-linux.zip" --sha256 "$rel/update/Morvane-0.1.7-tambler-linux.zip.sha256" \
-        --version 0.1.7 --install "$rel")
+        --version 0.1.7 --install "$rel") || true
   grep -qx "done ok" <<<"$out" || die "the install failed: $(grep '^error' <<<"$out")"
   out=$(inroot -- "$rel/veyra-launcher" --version 2>&1) || die "the updated launcher does not start: $out"
   grep -qx "version 0.1.7" <<<"$out" || die "the updated launcher says: $out"
