@@ -33,10 +33,16 @@ fi
 # Every time in the archives is the commit's, so the same commit packs the same bytes.
 SOURCE_DATE_EPOCH=$(git -C "$here" log -1 --format=%ct 2>/dev/null || echo 315532800)
 export SOURCE_DATE_EPOCH
-# Release builds share compiled objects with the everyday builds when ccache is there.
+# ccache, when there, may only reuse objects compiled in the same release
+# build folder: one from another folder carries that folder's name in its
+# debug information, and the stripped launcher carries the debug file's
+# checksum (and on Linux a build id over both), so the bytes would depend on
+# what was built before.
 if command -v ccache >/dev/null && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
-  export CCACHE_BASEDIR=$here CCACHE_NOHASHDIR=1 CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
 fi
+unset CCACHE_NOHASHDIR
+export CCACHE_HASHDIR=1
 
 debug="$out/Morvane-$version-debug"
 mkdir -p "$debug"
