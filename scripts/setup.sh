@@ -27,7 +27,7 @@ PKGS=(build-essential cmake ninja-build pkg-config dpkg-dev xxd git
       libxkbcommon-dev libxss-dev libxtst-dev libgl-dev libegl-dev libdbus-1-dev
       libwayland-dev wayland-protocols libdecor-0-dev
       libfribidi-dev libspeechd-dev speech-dispatcher python3-vdf
-      weston debootstrap binutils
+      weston debootstrap binutils unzip
       libcurl4-openssl-dev libfontconfig-dev libsodium-dev autoconf automake libtool
       xvfb xauth wine wine64 pngcheck xorriso woff2 fonts-dejavu-core fonts-wqy-microhei
       python3 imagemagick desktop-file-utils

@@ -11,5 +11,6 @@
 
 #include <cstdint>
 
-extern "C" uint32_t __wrap_arc4random(void);  // NOLINT(bugprone-reserved-identifier)
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the linker's --wrap gives
+extern "C" uint32_t __wrap_arc4random(void);
 extern "C" uint32_t __wrap_arc4random(void) { return randombytes_random(); }
