@@ -143,7 +143,7 @@ linux_binary() {
   symbols=$(objdump -T "$lin_exe")
   ! grep -Eq ' \.(symtab|debug_[a-z]+) ' <<<"$sections" || die "not stripped"
   grep -q ' .gnu_debuglink ' <<<"$sections" || die "no link to its debug file"
-  readelf -SW "$dist/$top-debug/veyra-launcher.debug" | grep -c ' .debug_info ' >/dev/null ||
+  readelf -SW "$dist/$top-debug/veyra-launcher.debug" 2>/dev/null | grep -c ' .debug_info ' >/dev/null ||
     die "the debug file holds no debug info"
   [ "$(readelf -n "$lin_exe" 2>/dev/null | grep 'Build ID')" = \
     "$(readelf -n "$dist/$top-debug/veyra-launcher.debug" 2>/dev/null | grep 'Build ID')" ] ||
