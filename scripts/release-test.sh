@@ -69,7 +69,7 @@ make_release() {
   mkdir -p "$work/key"
   "$here/build/linux/release-key/release_key" generate "$work/key/secret.hex" "$work/key/public.hex" >/dev/null ||
     die "no release key tool in build/linux: build the linux preset first"
-  VEYRA_DIST="$work/dist" bash "$here/scripts/release.sh" "$work/key/secret.hex" >"$work/release.log" 2>&1 ||
+  VEYRA_RELEASE_TRIAL=1 VEYRA_DIST="$work/dist" bash "$here/scripts/release.sh" "$work/key/secret.hex" >"$work/release.log" 2>&1 ||
     die "$(tail -n 30 "$work/release.log")"
 }
 step make-release make_release || { echo "release test: no release, nothing more to test"; exit 1; }
@@ -80,7 +80,7 @@ win_full="$dist/$top-tambler-full.zip" win_update="$dist/$top-tambler.zip"
 # The same commit and kits give the same bytes: everything after the compile
 # (strip, notices, change log, packing, signing) runs again and must agree.
 reproducible() {
-  VEYRA_DIST="$work/dist2" bash "$here/scripts/release.sh" "$work/key/secret.hex" >"$work/release2.log" 2>&1 ||
+  VEYRA_RELEASE_TRIAL=1 VEYRA_DIST="$work/dist2" bash "$here/scripts/release.sh" "$work/key/secret.hex" >"$work/release2.log" 2>&1 ||
     die "$(tail -n 30 "$work/release2.log")"
   local f
   for f in "$dist"/*.zip "$dist"/*.sha256 "$dist"/*.sig "$dist/$top-debug"/*; do

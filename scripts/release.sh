@@ -14,6 +14,8 @@
 #                                        kit_manifest.json, game program);
 #                                        default the demo kits, with a warning
 #              VEYRA_DIST               where the archives go (default dist/)
+#              VEYRA_RELEASE_TRIAL=1    a trial (the release test): a version
+#                                        tagged on another commit only warns
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 key=${1:-${VEYRA_RELEASE_KEY:-}}
@@ -26,9 +28,12 @@ out=$(cd "$out" && pwd)
 version=$(sed -n 's/^project(veyra_launcher VERSION \([0-9.]*\).*/\1/p' "$here/CMakeLists.txt")
 python3 "$here/scripts/make_release.py" --check-changelog "$here/CHANGELOG.md" "$version" || exit 2
 # A version goes out once: its tag, when there is one, must name this commit.
-if tagged=$(git -C "$here" rev-parse -q --verify "refs/tags/v$version^{commit}" 2>/dev/null); then
-  [ "$tagged" = "$(git -C "$here" rev-parse HEAD)" ] ||
-    { echo "release: v$version was released from $tagged; give this one a new version" >&2; exit 2; }
+# The release test makes a trial release of whatever commit it tests, so
+# there (VEYRA_RELEASE_TRIAL=1) a released version only earns a warning.
+if tagged=$(git -C "$here" rev-parse -q --verify "refs/tags/v$version^{commit}" 2>/dev/null) &&
+   [ "$tagged" != "$(git -C "$here" rev-parse HEAD)" ]; then
+  echo "release: v$version was released from $tagged; give this one a new version" >&2
+  [ "${VEYRA_RELEASE_TRIAL:-}" = 1 ] || exit 2
 fi
 # Every time in the archives is the commit's, so the same commit packs the same bytes.
 SOURCE_DATE_EPOCH=$(git -C "$here" log -1 --format=%ct 2>/dev/null || echo 315532800)
