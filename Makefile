@@ -1,7 +1,9 @@
 # Two commands do all the set-up on a fresh Debian 12 machine:
 #   make demo   builds the launcher and runs it on the demo release
 #   make test   builds everything for Linux and Windows and runs every test,
-#               the Linux ones again under sanitizers, and the fuzz targets
+#               the Linux ones again under sanitizers, the fuzz targets, and
+#               the release test (the archives in a clean Debian 12 root and
+#               under Wine; needs root)
 #   make demo-windows   the Windows launcher's full self-test under Wine
 #   make fuzz   runs each fuzz target longer (FUZZ_SECONDS, default 300)
 #   make coverage  line coverage of src/ by the Linux tests, per folder
@@ -50,7 +52,8 @@ demo-windows: windows
 	@bash scripts/demo-windows.sh
 
 # The archives a maintainer uploads, signed: make release KEY=secret-key-file
-# (or VEYRA_RELEASE_KEY=...). Written to dist/.
+# (or VEYRA_RELEASE_KEY=...) [KIT_LINUX=folder KIT_WINDOWS=folder]; without
+# kits the demo kits go in, with a warning. Written to dist/.
 release: setup
 	@$(ENV) bash scripts/release.sh $(KEY)
 

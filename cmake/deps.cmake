@@ -32,3 +32,30 @@ else()
   pkg_check_modules(VEYRA_ACCESS_HEADERS REQUIRED dbus-1 speech-dispatcher)
   target_include_directories(veyra_platform_libs SYSTEM INTERFACE ${VEYRA_ACCESS_HEADERS_INCLUDE_DIRS})
 endif()
+
+# The launcher a player unzips must start on any desktop Linux of the last
+# years, whatever C++ run-time it has: libstdc++ and libgcc go into the
+# executable, leaving the C library family, libcurl and fontconfig as its only
+# system libraries (SDL opens X11, Wayland and OpenGL itself at run time).
+# Sanitizer and coverage builds keep the shared run-times their tools expect.
+if(VEYRA_SANITIZE OR VEYRA_FUZZ OR VEYRA_COVERAGE)
+  set(self_contained_default OFF)
+else()
+  set(self_contained_default ON)
+endif()
+option(VEYRA_SELF_CONTAINED "Linux: link the C++ and GCC run-times into the launcher" ${self_contained_default})
+# The static libstdc++ brings a reference to arc4random (glibc 2.36), which
+# --wrap turns towards src/app/libc_floor_posix.cpp: the launcher then asks for
+# nothing newer than glibc 2.35 (Ubuntu 22.04).
+function(veyra_self_contained target)
+  if(NOT WIN32 AND VEYRA_SELF_CONTAINED)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/app/libc_floor_posix.cpp)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--wrap=arc4random)
+  endif()
+endfunction()
+
+# The same sources give the same Windows executables: no link time in the
+# PE header.
+if(WIN32)
+  add_link_options(-Wl,--no-insert-timestamp)
+endif()

@@ -81,8 +81,11 @@ if(WIN32)
   target_link_libraries(veyra_sodium INTERFACE ${sodium_dir}/lib/libsodium.a)
   target_compile_definitions(veyra_sodium INTERFACE SODIUM_STATIC)
 else()
-  find_library(VEYRA_SODIUM_LIB sodium REQUIRED)
+  # The static library: distributions carry libsodium under different sonames
+  # (.so.23 on Debian 12, .so.26 on Arch and Fedora), so the shipped launcher
+  # must not need theirs.
+  find_library(VEYRA_SODIUM_STATIC_LIB NAMES libsodium.a REQUIRED)
   find_path(VEYRA_SODIUM_INCLUDE sodium.h REQUIRED)
   target_include_directories(veyra_sodium SYSTEM INTERFACE ${VEYRA_SODIUM_INCLUDE})
-  target_link_libraries(veyra_sodium INTERFACE ${VEYRA_SODIUM_LIB})
+  target_link_libraries(veyra_sodium INTERFACE ${VEYRA_SODIUM_STATIC_LIB})
 endif()

@@ -129,6 +129,13 @@ if(NOT WIN32 AND VEYRA_HOST_PYTHON)
   set_tests_properties(update_end_to_end PROPERTIES TIMEOUT 420 SKIP_RETURN_CODE 77)
 endif()
 
+# The release packer on a small release folder and kit.
+if(NOT WIN32 AND VEYRA_HOST_PYTHON)
+  add_test(NAME make_release COMMAND ${VEYRA_HOST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/make_release_test.py
+                                     ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  set_tests_properties(make_release PROPERTIES TIMEOUT 120)
+endif()
+
 # The launcher executable from outside: the version report (under Wine for the
 # Windows build), and on Linux a window that cannot open.
 if(WIN32)

@@ -1,30 +1,67 @@
 #!/usr/bin/env python3
-"""Packs a release folder into the archive a maintainer uploads, and signs it.
+"""Packs a release folder into the archives a maintainer uploads, and signs them.
 
   make_release.py RELEASE_DIR OUT_DIR --suffix -tambler.zip|-tambler-linux.zip
                   --tool RELEASE_KEY_TOOL [--key SECRET_KEY_FILE]
+                  [--kit KIT_DIR] [--full] [--changelog CHANGELOG.md]
+                  [--license FILE] [--notices FILE]
+  make_release.py --check-changelog CHANGELOG.md VERSION
 
-The archive is "Morvane-<version><suffix>" (the version from RELEASE_DIR's
-source/release.ini, which the build writes from project(VERSION) in
-CMakeLists.txt, as it does the launcher's own), laid out as a player unzips it: one folder
-"Morvane-<version>" holding the launcher, source/, kit/ without the
-interpreter, and CHANGELOG.md. Beside it: "<archive>.sha256" and
-"<archive>.sig" (the signed manifest, written by the release key tool).
+The version comes from RELEASE_DIR's source/release.ini (the build writes it
+from project(VERSION) in CMakeLists.txt, as it does the launcher's own). Each
+archive is laid out as a player unzips it: one folder "Morvane-<version>"
+holding the launcher, source/, kit/ (from --kit, else RELEASE_DIR's), the
+change log and, when given, LICENSE and the third-party notices.
 
-The secret key file comes from --key or the environment variable
-VEYRA_RELEASE_KEY. Prints the archive's path.
+  "Morvane-<version><suffix>"         the update archive the launcher
+                                      downloads: everything but the kit's
+                                      interpreter, which stays installed;
+  "Morvane-<version><suffix>" with "-full" before ".zip" (--full)
+                                      the first-install archive: the whole
+                                      kit, interpreter included.
+
+Beside each: "<archive>.sha256" and "<archive>.sig" (the signed manifest,
+written by the release key tool). --changelog ships that change log cut down
+to this version's section and the ones before it, and refuses a version it
+has no section for or that is older than a released one.
+
+The archives are reproducible: the same inputs give the same bytes (sorted
+entries, one fixed time -- SOURCE_DATE_EPOCH when set -- and modes 755 or 644
+from the files' execute bits). The secret key file comes from --key or the
+environment variable VEYRA_RELEASE_KEY. Prints each archive's path.
 """
 import argparse
 import os
+import re
 import stat
 import subprocess
 import sys
+import tempfile
+import time
 import zipfile
 
 # What a player's release folder gains on their machine, never shipped.
 LOCAL = {"build", "game", "update", "user", "selftest"}
-# The interpreter is installed with the kit, not carried by every update.
-INTERPRETER = os.path.join("kit", "python")
+# The interpreter comes with a first install and stays: updates leave it out.
+INTERPRETER = ("kit", "python")
+# Files a release carries at its top whatever the release folder holds.
+CHANGELOG = "CHANGELOG.md"
+LICENSE = "LICENSE"
+NOTICES = "THIRD-PARTY-NOTICES.txt"
+# Zip times start in 1980; without SOURCE_DATE_EPOCH every entry gets this one.
+DEFAULT_TIME = (1980, 1, 1, 0, 0, 0)
+
+
+class ReleaseError(Exception):
+    pass
+
+
+# ------------------------------------------------------------------ versions and change log
+
+def version_key(text):
+    if not re.fullmatch(r"\d+(\.\d+)*", text):
+        raise ReleaseError("not a version: %r" % text)
+    return tuple(int(p) for p in text.split("."))
 
 
 def release_version(folder):
@@ -34,51 +71,169 @@ def release_version(folder):
             key, sep, value = line.partition("=")
             if sep and key.strip() == "version":
                 return value.strip()
-    raise SystemExit("make_release: no version in %s" % path)
+    raise ReleaseError("no version in %s" % path)
 
 
-def shipped_files(folder):
+SECTION = re.compile(r"(?m)^## \[([^\]]+)\]")
+
+
+def changelog_sections(text):
+    """(heading name, start offset) of every "## [name]" section, in file order."""
+    return [(m.group(1), m.start()) for m in SECTION.finditer(text)]
+
+
+def changelog_for(text, version):
+    """The change log a release of `version` ships: the head of the file (its
+    title) and the sections from this version's down. ReleaseError when the
+    version has no section, or a section above it names a newer version
+    (that one was released already, so this one would go out twice)."""
+    wanted = version_key(version)
+    sections = changelog_sections(text)
+    released = [(name, at) for name, at in sections if name.lower() != "unreleased"]
+    for name, _ in released:
+        version_key(name)  # a heading that is no version is a typo worth stopping for
+    mine = [at for name, at in released if version_key(name) == wanted]
+    if not mine:
+        raise ReleaseError("CHANGELOG.md has no section for %s: turn the Unreleased heading into"
+                           " \"## [%s] - date\" first" % (version, version))
+    newer = [name for name, _ in released if version_key(name) > wanted]
+    if newer:
+        raise ReleaseError("%s is not newer than %s, already in CHANGELOG.md's released sections"
+                           % (version, max(newer, key=version_key)))
+    # The title: the lines before the first section, without the maintainers' note.
+    first = sections[0][1] if sections else len(text)
+    title = text[:first].splitlines()[0] if text[:first].strip() else "# Changelog"
+    return title + "\n\n" + text[mine[0]:].rstrip("\n") + "\n"
+
+
+# ------------------------------------------------------------------ contents
+
+def shipped_files(folder, kit, extra):
+    """(relative path as parts, absolute path) of every file the release
+    carries, sorted; `extra` maps top-level names to files that replace or add
+    to the folder's own."""
+    found = {}
     for base, dirs, names in os.walk(folder):
-        rel_base = os.path.relpath(base, folder)
-        if rel_base == ".":
-            dirs[:] = [d for d in dirs if d.lower() not in LOCAL]
-        dirs[:] = sorted(d for d in dirs if os.path.join(rel_base, d) != INTERPRETER)
-        for name in sorted(names):
-            path = os.path.join(base, name)
-            if ".veyra-old" in name or os.path.islink(path):
-                continue
-            yield path, os.path.relpath(path, folder).replace(os.sep, "/")
+        rel = os.path.relpath(base, folder)
+        parts = [] if rel == "." else rel.split(os.sep)
+        if not parts:
+            dirs[:] = [d for d in dirs if d.lower() not in LOCAL and d != "kit"]
+        for name in names:
+            if ".veyra-old" not in name:
+                found[tuple(parts + [name])] = os.path.join(base, name)
+    if kit and os.path.isdir(kit):
+        for base, dirs, names in os.walk(kit):
+            rel = os.path.relpath(base, kit)
+            parts = ["kit"] + ([] if rel == "." else rel.split(os.sep))
+            for name in names:
+                found[tuple(parts + [name])] = os.path.join(base, name)
+    for name, path in extra.items():
+        found[(name,)] = path
+    return sorted(found.items())
 
 
-def pack(folder, archive, top):
+def entry_for(parts, path, date_time):
+    """The zip entry of one file or link: name, time and mode fixed."""
+    info = zipfile.ZipInfo("/".join(parts), date_time)
+    info.create_system = 3  # Unix, so unzip and the update script read the modes
+    if os.path.islink(path):
+        info.external_attr = (stat.S_IFLNK | 0o777) << 16
+        info.compress_type = zipfile.ZIP_STORED
+        return info, os.readlink(path).encode()
+    mode = 0o755 if os.stat(path).st_mode & 0o111 else 0o644
+    info.external_attr = (stat.S_IFREG | mode) << 16
+    info.compress_type = zipfile.ZIP_DEFLATED
+    with open(path, "rb") as f:
+        return info, f.read()
+
+
+def pack(files, archive, top, date_time, full):
+    """Writes the archive; the update kind leaves out the interpreter and
+    links (the update script refuses links, and a kit's links are the kit's)."""
     tmp = archive + ".tmp"
-    with zipfile.ZipFile(tmp, "w", zipfile.ZIP_DEFLATED, compresslevel=6) as z:
-        for path, rel in shipped_files(folder):
-            info = zipfile.ZipInfo.from_file(path, top + "/" + rel)
-            info.compress_type = zipfile.ZIP_DEFLATED
-            # Unix permission bits ride along for the Linux launcher and scripts.
-            info.external_attr = (stat.S_IFREG | (os.stat(path).st_mode & 0o777)) << 16
-            with open(path, "rb") as f:
-                z.writestr(info, f.read())
+    with zipfile.ZipFile(tmp, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+        for parts, path in files:
+            if not full and (tuple(parts[:2]) == INTERPRETER or os.path.islink(path)):
+                continue
+            info, data = entry_for((top,) + parts, path, date_time)
+            z.writestr(info, data)
     os.replace(tmp, archive)
 
 
+def zip_time():
+    epoch = os.environ.get("SOURCE_DATE_EPOCH", "")
+    if not epoch:
+        return DEFAULT_TIME
+    t = time.gmtime(int(epoch))
+    return max(DEFAULT_TIME, (t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec - t.tm_sec % 2))
+
+
+def check_launcher(folder):
+    """A Linux launcher that is not executable would install and then never
+    start: refuse the release instead."""
+    linux = os.path.join(folder, "veyra-launcher")
+    if os.path.isfile(linux) and not os.stat(linux).st_mode & stat.S_IXUSR:
+        raise ReleaseError("%s is not executable" % linux)
+
+
+# ------------------------------------------------------------------ command line
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--check-changelog":
+        try:
+            with open(sys.argv[2], encoding="utf-8") as f:
+                changelog_for(f.read(), sys.argv[3])
+        except (ReleaseError, OSError) as e:
+            raise SystemExit("make_release: %s" % e)
+        return 0
     p = argparse.ArgumentParser()
     p.add_argument("release_dir")
     p.add_argument("out_dir")
     p.add_argument("--suffix", required=True)
     p.add_argument("--tool", required=True)
     p.add_argument("--key", default=os.environ.get("VEYRA_RELEASE_KEY", ""))
+    p.add_argument("--kit", default="")
+    p.add_argument("--full", action="store_true")
+    p.add_argument("--changelog", default="")
+    p.add_argument("--license", default="")
+    p.add_argument("--notices", default="")
     a = p.parse_args()
+    if not a.suffix.endswith(".zip"):
+        raise SystemExit("make_release: the suffix must end in .zip")
     if not a.key or not os.path.isfile(a.key):
         raise SystemExit("make_release: give the secret key file with --key or VEYRA_RELEASE_KEY")
-    version = release_version(a.release_dir)
-    os.makedirs(a.out_dir, exist_ok=True)
-    archive = os.path.join(a.out_dir, "Morvane-%s%s" % (version, a.suffix))
-    pack(a.release_dir, archive, "Morvane-" + version)
-    subprocess.run([a.tool, "sign", a.key, archive, version], check=True)
-    print(archive)
+    extra = {}
+    try:
+        version = release_version(a.release_dir)
+        check_launcher(a.release_dir)
+        os.makedirs(a.out_dir, exist_ok=True)
+        if a.changelog:
+            with open(a.changelog, encoding="utf-8") as f:
+                text = changelog_for(f.read(), version)
+            fd, extra[CHANGELOG] = tempfile.mkstemp(suffix="-" + CHANGELOG)
+            with os.fdopen(fd, "w", encoding="utf-8", newline="\n") as f:
+                f.write(text)
+        if a.license:
+            extra[LICENSE] = a.license
+        if a.notices:
+            extra[NOTICES] = a.notices
+        kit = a.kit or os.path.join(a.release_dir, "kit")
+        if not os.path.isfile(os.path.join(kit, "kit_manifest.json")):
+            raise ReleaseError("%s is no kit: it has no kit_manifest.json" % kit)
+        files = shipped_files(a.release_dir, kit, extra)
+        top = "Morvane-" + version
+        kinds = [("", False)] + ([("-full", True)] if a.full else [])
+        for tag, full in kinds:
+            archive = os.path.join(a.out_dir, top + a.suffix[:-len(".zip")] + tag + ".zip")
+            pack(files, archive, top, zip_time(), full)
+            subprocess.run([a.tool, "sign", a.key, archive, version], check=True)
+            print(archive)
+    except (ReleaseError, OSError) as e:
+        raise SystemExit("make_release: %s" % e)
+    finally:
+        if CHANGELOG in extra:
+            os.remove(extra[CHANGELOG])
+    return 0
 
 
 if __name__ == "__main__":

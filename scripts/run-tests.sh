@@ -3,8 +3,10 @@
 # build; then runs the Linux tests and the Windows tests (under Wine), each
 # under its own Xvfb so window tests have a display; then the Linux tests again
 # under AddressSanitizer + UndefinedBehaviorSanitizer, the threaded ones under
-# ThreadSanitizer, and each fuzz target for a bounded time.
-# Usage: run-tests.sh [format|tidy|linux|windows|asan|tsan|fuzz]...
+# ThreadSanitizer, and each fuzz target for a bounded time; last the release
+# as players get it, unpacked into a clean Debian 12 root and a fresh Wine
+# prefix (scripts/release-test.sh; root only).
+# Usage: run-tests.sh [format|tidy|linux|windows|asan|tsan|fuzz|release]...
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source "${VEYRA_DEPS:-$HOME/.cache/veyra-deps}/env.sh"
@@ -12,7 +14,7 @@ source "${VEYRA_DEPS:-$HOME/.cache/veyra-deps}/env.sh"
 # the prefix's wineserver when it ends, which would end another run's tests.
 [ -z "${VEYRA_WINEPREFIX:-}" ] || export WINEPREFIX="$VEYRA_WINEPREFIX"
 which=("$@")
-[ ${#which[@]} -gt 0 ] || which=(format tidy linux windows asan tsan fuzz)
+[ ${#which[@]} -gt 0 ] || which=(format tidy linux windows asan tsan fuzz release)
 status=0
 
 run_format() {
@@ -76,6 +78,14 @@ run_tsan() {
 
 run_fuzz() {
   bash scripts/fuzz.sh "${VEYRA_FUZZ_SECONDS:-10}"
+}
+
+run_release() {
+  local t0=$SECONDS
+  bash scripts/release-test.sh
+  local rc=$?
+  echo "release test: $((SECONDS - t0)) s in all"
+  return $rc
 }
 
 # The Windows tests cannot start the Linux interpreter from inside Wine, so

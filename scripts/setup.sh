@@ -12,6 +12,7 @@ SODIUM_VERSION_WANT="1.0.18" # libsodium from Debian's source package (Windows b
 RECIPE=3                     # bump when a build recipe below changes
 SDL_LINUX_RECIPE=4           # bump when the Linux SDL3 recipe changes
 SODIUM_RECIPE=1              # bump when the libsodium recipe below changes
+ROOTFS_RECIPE=1              # bump when the clean Debian 12 root below changes
 
 DEPS="${VEYRA_DEPS:-$HOME/.cache/veyra-deps}"
 mkdir -p "$DEPS"
@@ -26,7 +27,7 @@ PKGS=(build-essential cmake ninja-build pkg-config dpkg-dev xxd git
       libxkbcommon-dev libxss-dev libxtst-dev libgl-dev libegl-dev libdbus-1-dev
       libwayland-dev wayland-protocols libdecor-0-dev
       libfribidi-dev libspeechd-dev speech-dispatcher python3-vdf
-      weston debootstrap binutils
+      weston debootstrap binutils unzip
       libcurl4-openssl-dev libfontconfig-dev libsodium-dev autoconf automake libtool
       xvfb xauth wine wine64 pngcheck xorriso woff2 fonts-dejavu-core fonts-wqy-microhei
       python3 imagemagick desktop-file-utils
@@ -175,6 +176,27 @@ if [ ! -f "$FONT/.done" ] || [ ! -f "$FONT/.subsets" ]; then
   touch "$FONT/.done" "$FONT/.subsets"
 fi
 
+# ---------------------------------------------------------------- clean Debian 12 root
+# What a player's desktop has and nothing from this machine's build: the
+# release test unpacks the Linux archive into it and runs the launcher there
+# (scripts/release-test.sh). The X11 and Wayland client libraries (SDL opens
+# them at run time), Mesa, libcurl, fontconfig with one font, and python3.
+ROOTFS="$DEPS/rootfs-bookworm-r$ROOTFS_RECIPE"
+ROOTFS_PKGS=(libx11-6 libx11-xcb1 libxext6 libxcursor1 libxi6 libxrandr2 libxfixes3 libxss1 libxkbcommon0
+             libwayland-client0 libwayland-cursor0 libwayland-egl1 libdecor-0-0 libdecor-0-plugin-1-cairo
+             libgl1 libegl1 libgl1-mesa-dri libglx-mesa0 libegl-mesa0
+             libcurl4 fontconfig fonts-dejavu-core python3)
+if [ ! -f "$ROOTFS/.done" ]; then
+  log "making the clean Debian 12 root (a few minutes)"
+  rm -rf "$ROOTFS"
+  # The archive address comes from the machine's own apt configuration.
+  mirror=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources)
+  [ -n "$mirror" ] || { log "no archive address in /etc/apt/sources.list.d/debian.sources"; exit 1; }
+  debootstrap --variant=minbase --include="$(IFS=,; echo "${ROOTFS_PKGS[*]}")" bookworm "$ROOTFS" "$mirror" >&2
+  rm -f "$ROOTFS"/var/cache/apt/archives/*.deb
+  touch "$ROOTFS/.done"
+fi
+
 # ---------------------------------------------------------------- Wine prefix
 WINEPREFIX_DIR="$DEPS/wineprefix"
 if [ ! -f "$WINEPREFIX_DIR/.done" ]; then
@@ -203,6 +225,7 @@ export VEYRA_SODIUM_MINGW="$SODIUM_WIN"
 export VEYRA_IMGUI_DIR="$imgui_src"
 export VEYRA_EXO2_WOFF2="$FONT/Exo2.woff2"
 export VEYRA_EXO2_OFL="$FONT/OFL.txt"
+export VEYRA_ROOTFS="$ROOTFS"
 export WINEPREFIX="$WINEPREFIX_DIR"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
