@@ -16,6 +16,7 @@
 #include "app/window.h"
 #include "plat/text.h"
 #include "selftest/selftest.h"
+#include "ui/disc_picker.h"
 #include "ui/style.h"
 #include "ui/ui.h"
 #include "update/update_install.h"
@@ -91,13 +92,14 @@ size_t pictureDigest(App& app) {
   d.add(app.whatsNewOpen);
   d.add(app.quitConfirmOpen);
   d.add(uiFrench);
+  d.add(discPickerDigest(app.discPicker, plat::nowSeconds()));
   return d.value;
 }
 
 // Something runs that can change the picture on its own.
 bool activityInFlight(App& app) {
   if (app.discChecking || app.building || app.gameRunning || app.updateStage == Downloading ||
-      app.updateStage == Installing || app.updateNow)
+      app.updateStage == Installing || app.updateNow || discPickerBusy(app.discPicker))
     return true;
   std::lock_guard<std::mutex> lock(app.updateCheck->mutex);
   return app.updateCheck->state == UpdateChecking;
@@ -137,6 +139,8 @@ void runFrameLoop(App& app, Selftest* selftest, double loopStart) {
     pollUpdateNow(app);
 
     app.pollGame();
+
+    pollDiscPicker(app.discPicker, now);
 
     const bool selftestRuns = selftest && !selftest->finished();
     if (selftestRuns) selftest->runStep(app, plat::nowSeconds());

@@ -11,6 +11,7 @@
 #include "app/activity.h"
 #include "app/app.h"
 #include "app/window.h"
+#include "plat/bidi.h"
 #include "plat/shell.h"
 #include "ui/disc_picker.h"
 #include "ui/gamepad.h"
@@ -94,7 +95,7 @@ void missingFilesPage(App& app) {
                            : "The launcher did not find " + app.missingItem +
                                  " next to it. Unzip the whole download again, keeping its folders together.",
                   kS.pageTextSize, kText, 1);
-  styledText(app.releaseDir, kS.pathSize, kDimText, 1);
+  styledText(plat::visualOrder(app.releaseDir), kS.pathSize, kDimText, 1);
 }
 
 void welcomePage(App& app, float contentWidth) {
