@@ -18,6 +18,7 @@
 #include "test_support.h"
 #include "ui/disc_picker.h"
 #include "ui/ui.h"
+#include "ui/views.h"
 #include "ui_harness.h"
 
 namespace fs = std::filesystem;
@@ -249,9 +250,9 @@ TEST_F(LongFolderFixture, LettersPagesAndEndsMoveTheFocusInAList) {
   EXPECT_TRUE(focusedRow("Zeta.iso"));
   app.discPicker.typed.clear();  // as after a pause
   type("e");
+  EXPECT_TRUE(focusedRow("Édith.iso")) << "accents folded";
+  type("e");  // the same letter again: the next name it starts
   EXPECT_TRUE(focusedRow("Emberfall (USA).iso"));
-  type("e");  // the same letter again: the next name it starts, accents folded
-  EXPECT_TRUE(focusedRow("Édith.iso"));
   app.discPicker.typed.clear();
   type("DISC 4");
   EXPECT_TRUE(focusedRow("Disc 4.iso")) << "natural order: 4 before 40";
@@ -342,7 +343,7 @@ TEST_F(PickerFixture, AStuckFolderSaysSoAndLetsThePlayerLeave) {
     }
     return plat::listFolder(folder, out, error);
   };
-  app.discPicker.sources.stuckAfter = 0.3;
+  app.discPicker.sources.stuckAfter = 1e9;
   struct Release {
     std::shared_ptr<Gate> gate;
     ~Release() {
@@ -357,7 +358,7 @@ TEST_F(PickerFixture, AStuckFolderSaysSoAndLetsThePlayerLeave) {
   frame();
   EXPECT_TRUE(traceShows(trace, "Reading the folder…"));
   EXPECT_TRUE(discPickerBusy(app.discPicker));
-  std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  app.discPicker.sources.stuckAfter = 0;  // as if the wait had been long
   frame();
   EXPECT_TRUE(traceShows(trace, "This folder does not answer."));
   uiFrench = true;

@@ -296,7 +296,7 @@ void focusIndex(DiscPicker& picker, int index) {
 void listKeys(DiscPicker& picker, int pageRows, ImGuiID owner, double now) {
   const ImGuiKey owned[] = {ImGuiKey_PageUp, ImGuiKey_PageDown, ImGuiKey_Home, ImGuiKey_End};
   for (ImGuiKey k : owned) ImGui::SetKeyOwner(k, owner);
-  const int current = picker.selected == kParentRow ? -1 : rowIndex(picker, picker.selected);
+  int current = picker.selected == kParentRow ? -1 : rowIndex(picker, picker.selected);
   const int last = int(picker.entries.size()) - 1;
   auto pressed = [&](ImGuiKey k) { return ImGui::IsKeyPressed(k, ImGuiInputFlags_Repeat, owner); };
   if (pressed(ImGuiKey_PageDown) || ImGui::IsKeyPressed(ImGuiKey_GamepadR1, true))
@@ -328,7 +328,7 @@ void listKeys(DiscPicker& picker, int pageRows, ImGuiID owner, double now) {
     const int found = discPickerFind(picker, picker.typed, again || picker.typed.size() == std::strlen(utf8)
                                                                 ? current + 1
                                                                 : std::max(current, 0));
-    if (found >= 0) focusIndex(picker, found);
+    if (found >= 0) focusIndex(picker, current = found);
   }
 }
 
