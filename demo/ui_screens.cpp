@@ -12,11 +12,11 @@
 
 #include "app/app.h"
 #include "app/window.h"
+#include "picker_folder.h"
 #include "plat/listing.h"
 #include "plat/text.h"
 #include "ui/disc_picker.h"
 #include "ui/ui.h"
-#include "picker_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -124,6 +124,8 @@ int main(int argc, char** argv) {
       "### Fixes\n- The [time left](https://example.invalid) no longer jumps back.\n  It follows the **whole** build.\n\n"
       "### New\n- A `--screens` tour for the pictures.\n- French texts everywhere.";
 
+  // One screen a line where its set-up is short.
+  // clang-format off
   const Screen screens[] = {
       {"welcome", [](App& a) { a.stage = NoDisc; }},
       {"welcome-fr", [](App& a) { a.stage = NoDisc; uiFrench = true; }},
@@ -231,6 +233,7 @@ int main(int argc, char** argv) {
          a.updateCheck->latestVersion = "0.1.7";
        }},
   };
+  // clang-format on
 
   for (const Screen& screen : screens) {
     App app;

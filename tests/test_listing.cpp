@@ -92,8 +92,8 @@ TEST(Listing, NaturalOrderFoldsCaseAndAccents) {
   const std::vector<std::vector<std::string>> orders = {
       {"Disc 1", "Disc 2", "disc 3", "Disc 10", "Disc 1067"},
       {"Edith", "edith", "Édith", "Eduard", "Élodie", "Emberfall"},
-      {"a", "Æon", "azur", "b"},        // Æ reads as "ae"
-      {"Strasse", "Straße", "Strasze"},  // ß as "ss", ties by bytes
+      {"a", "Æon", "azur", "b"},                                        // Æ reads as "ae"
+      {"Strasse", "Straße", "Strasze"},                                 // ß as "ss", ties by bytes
       {"Track 007.bin", "track 7.bin", "track 8.bin", "track 70.bin"},  // equal numbers: by bytes
       {"v1.2.iso", "v1.10.iso", "v2.iso"},
       {"disc 99999999999999999999", "disc 100000000000000000000"},  // beyond any integer type
@@ -107,9 +107,9 @@ TEST(Listing, NaturalOrderFoldsCaseAndAccents) {
       for (size_t j = 0; j < order.size(); ++j)
         EXPECT_EQ(plat::naturalLess(order[i], order[j]), i < j) << order[i] << " / " << order[j];
 
-  std::vector<plat::FolderEntry> entries = {
-      {"Disc 10.iso", false, false, 1}, {"disc 2.iso", false, false, 1}, {"Zeta", true, false, 0},
-      {"Édith", true, false, 0},        {"Edith", true, false, 0},        {"Disc 9.iso", false, false, 1}};
+  std::vector<plat::FolderEntry> entries = {{"Disc 10.iso", false, false, 1}, {"disc 2.iso", false, false, 1},
+                                            {"Zeta", true, false, 0},         {"Édith", true, false, 0},
+                                            {"Edith", true, false, 0},        {"Disc 9.iso", false, false, 1}};
   plat::sortFolderEntries(entries);
   std::vector<std::string> names;
   for (const plat::FolderEntry& e : entries) names.push_back(e.name);

@@ -25,7 +25,10 @@ TEST(Text, IllFormedBecomesReplacement) {
 
 TEST(Text, SystemNamesWithALoneSurrogateRoundTrip) {
   // Windows file names are UTF-16 that need not be well formed.
-  const plat::WideString names[] = {u"a\xD800" "b", u"\xDC00", u"end\xDBFF", u"\xDC00\xD800", u"pair \xD83D\xDD25"};
+  const plat::WideString names[] = {
+      u"a\xD800"
+      "b",
+      u"\xDC00", u"end\xDBFF", u"\xDC00\xD800", u"pair \xD83D\xDD25"};
   for (const plat::WideString& name : names) {
     EXPECT_EQ(plat::utf16FromWtf8(plat::wtf8FromUtf16(name)), name);
     EXPECT_EQ(plat::widen(plat::wtf8FromUtf16(name)), name);
@@ -33,7 +36,10 @@ TEST(Text, SystemNamesWithALoneSurrogateRoundTrip) {
   EXPECT_EQ(plat::wtf8FromUtf16(u"a\xD800"), "a\xED\xA0\x80");
   EXPECT_EQ(plat::wtf8FromUtf16(u"pair \xD83D\xDD25"), "pair \xF0\x9F\x94\xA5");
   // Text shown or written stays strict UTF-8.
-  EXPECT_EQ(plat::narrow(u"a\xD800" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(plat::narrow(u"a\xD800"
+                         "b"),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST(Text, SystemMessageTrim) {

@@ -38,10 +38,19 @@ void fold(uint32_t c, std::u32string& out) {
     out.push_back(c - 'A' + 'a');
   } else if (c >= 0xC0 && c <= 0xFF && kLatin1[c - 0xC0] != '*') {
     switch (c) {
-      case 0xC6: case 0xE6: out += U"ae"; break;
-      case 0xDE: case 0xFE: out += U"th"; break;
-      case 0xDF: out += U"ss"; break;
-      default: out.push_back(char32_t(kLatin1[c - 0xC0]));
+      case 0xC6:
+      case 0xE6:
+        out += U"ae";
+        break;
+      case 0xDE:
+      case 0xFE:
+        out += U"th";
+        break;
+      case 0xDF:
+        out += U"ss";
+        break;
+      default:
+        out.push_back(char32_t(kLatin1[c - 0xC0]));
     }
   } else if (c >= 0x100 && c <= 0x17F) {
     if (c == 0x132 || c == 0x133) out += U"ij";

@@ -68,9 +68,7 @@ std::string placeLabel(const plat::Place& place) {
 
 // ---------------------------------------------------------------- names that fit
 
-float textWidth(const std::string& text, float px) {
-  return textFont()->CalcTextSizeA(px, FLT_MAX, 0, text.c_str()).x;
-}
+float textWidth(const std::string& text, float px) { return textFont()->CalcTextSizeA(px, FLT_MAX, 0, text.c_str()).x; }
 
 size_t nextChar(const std::string& text, size_t i) {
   ++i;
@@ -301,8 +299,7 @@ void listKeys(DiscPicker& picker, int pageRows, ImGuiID owner, double now) {
   auto pressed = [&](ImGuiKey k) { return ImGui::IsKeyPressed(k, ImGuiInputFlags_Repeat, owner); };
   if (pressed(ImGuiKey_PageDown) || ImGui::IsKeyPressed(ImGuiKey_GamepadR1, true))
     focusIndex(picker, current + pageRows);
-  if (pressed(ImGuiKey_PageUp) || ImGui::IsKeyPressed(ImGuiKey_GamepadL1, true))
-    focusIndex(picker, current - pageRows);
+  if (pressed(ImGuiKey_PageUp) || ImGui::IsKeyPressed(ImGuiKey_GamepadL1, true)) focusIndex(picker, current - pageRows);
   if (pressed(ImGuiKey_Home)) focusIndex(picker, -1);
   if (pressed(ImGuiKey_End)) focusIndex(picker, last);
 
@@ -325,9 +322,8 @@ void listKeys(DiscPicker& picker, int pageRows, ImGuiID owner, double now) {
     // The same letter again steps through the names it starts; more letters narrow the name down.
     const bool again = picker.typed == utf8;
     if (!again) picker.typed += utf8;
-    const int found = discPickerFind(picker, picker.typed, again || picker.typed.size() == std::strlen(utf8)
-                                                                ? current + 1
-                                                                : std::max(current, 0));
+    const int found = discPickerFind(
+        picker, picker.typed, again || picker.typed.size() == std::strlen(utf8) ? current + 1 : std::max(current, 0));
     if (found >= 0) focusIndex(picker, current = found);
   }
 }
@@ -335,7 +331,6 @@ void listKeys(DiscPicker& picker, int pageRows, ImGuiID owner, double now) {
 }  // namespace
 
 // ---------------------------------------------------------------- the modal
-
 
 void drawDiscPicker(App& app) {
   DiscPicker& picker = app.discPicker;
@@ -397,8 +392,9 @@ void drawDiscPicker(App& app) {
       picker.pathText = picker.folder;
     }
     const std::string path = tailThatFits(picker.folder, kM.pathSize * s, innerW - 2 * kM.rowPadX * s);
-    ImGui::GetWindowDrawList()->AddText(textFont(), kM.pathSize * s, ImVec2(at.x + kM.rowPadX * s, at.y + kM.pathPadY * s),
-                                        packColour(kDimText, 1), path.c_str());
+    ImGui::GetWindowDrawList()->AddText(textFont(), kM.pathSize * s,
+                                        ImVec2(at.x + kM.rowPadX * s, at.y + kM.pathPadY * s), packColour(kDimText, 1),
+                                        path.c_str());
     if (auto* trace = static_cast<WidgetTrace*>(ImGui::GetIO().UserData)) trace->entries.push_back({path});
   }
   ImGui::PopFont();
@@ -474,8 +470,7 @@ void drawDiscPicker(App& app) {
 
   const bool focused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
   const bool typing = picker.editingPath || wasEditing;
-  if (focused && !typing && ImGui::IsKeyPressed(ImGuiKey_Backspace, true) &&
-      !plat::parentFolder(picker.folder).empty())
+  if (focused && !typing && ImGui::IsKeyPressed(ImGuiKey_Backspace, true) && !plat::parentFolder(picker.folder).empty())
     action = openRow(picker, kParentRow);
   if (focused && !typing && ImGui::IsKeyChordPressed(ImGuiMod_Ctrl | ImGuiKey_L)) {
     picker.editingPath = true;

@@ -33,31 +33,31 @@ struct DiscPickerSources {
   using ListFolder = std::function<bool(const std::string&, std::vector<plat::FolderEntry>&, std::string&)>;
   ListFolder listFolder = plat::listFolder;
   std::function<std::vector<plat::Place>()> places = plat::discPlaces;
-  double quickWait = 0.1;   // a folder that answers within this shows at once, without "Reading the folder…"
-  double stuckAfter = 5;    // a folder that has not answered in this long is called stuck
-  double placesEvery = 3;   // the places are read again this often while the picker is open
+  double quickWait = 0.1;  // a folder that answers within this shows at once, without "Reading the folder…"
+  double stuckAfter = 5;   // a folder that has not answered in this long is called stuck
+  double placesEvery = 3;  // the places are read again this often while the picker is open
 };
 
 struct DiscPicker {
-  bool open = false;          // shown from the next drawn frame until closed
-  std::string folder;         // the folder listed, or being read
+  bool open = false;                       // shown from the next drawn frame until closed
+  std::string folder;                      // the folder listed, or being read
   std::vector<plat::FolderEntry> listed;   // everything it holds, in order
   std::vector<plat::FolderEntry> entries;  // the rows: subfolders and disc images, hidden ones when showHidden
   bool showHidden = false;
-  std::string error;          // the system's reason when the folder could not be read
-  bool reading = false;       // the folder's listing has not come back yet
-  double readingSince = 0;    // plat::nowSeconds() when it was asked for
+  std::string error;        // the system's reason when the folder could not be read
+  bool reading = false;     // the folder's listing has not come back yet
+  double readingSince = 0;  // plat::nowSeconds() when it was asked for
   std::shared_ptr<FolderReadJob> read;
   std::vector<plat::Place> places;
   std::shared_ptr<PlacesReadJob> placesRead;
   double placesReadAt = -1e9;  // when the places were last asked for
-  std::string selected;       // name of the row last clicked or focused; ".." is the parent row
-  std::string focusName;      // the row that takes the focus on the next frame
+  std::string selected;        // name of the row last clicked or focused; ".." is the parent row
+  std::string focusName;       // the row that takes the focus on the next frame
   bool focusPending = false;
-  std::string typed;          // letters typed to find a name, kept while they come quickly
+  std::string typed;  // letters typed to find a name, kept while they come quickly
   double typedAt = -1e9;
-  bool editingPath = false;   // the path line is a field the player types a folder into
-  std::string pathText;       // its text while editing
+  bool editingPath = false;  // the path line is a field the player types a folder into
+  std::string pathText;      // its text while editing
   DiscPickerSources sources;
 };
 

@@ -107,9 +107,8 @@ void startReading(DiscPicker& picker, std::vector<std::string> candidates, bool 
   picker.entries.clear();
   picker.focusPending = false;
   picker.selected.clear();
-  runDetached([job, list = picker.sources.listFolder, places = picker.sources.places] {
-    readFolders(*job, list, places);
-  });
+  runDetached(
+      [job, list = picker.sources.listFolder, places = picker.sources.places] { readFolders(*job, list, places); });
   waitDone(*job, picker.sources.quickWait);
   pollDiscPicker(picker, plat::nowSeconds());
 }
@@ -199,10 +198,10 @@ void pollDiscPicker(DiscPicker& picker, double now) {
       discPickerFilter(picker);
       bool found = false;
       for (const plat::FolderEntry& e : picker.entries) found = found || e.name == focus;
-      focusRow(picker, found                               ? focus
-                       : !picker.entries.empty()           ? picker.entries.front().name
+      focusRow(picker, found                                       ? focus
+                       : !picker.entries.empty()                   ? picker.entries.front().name
                        : plat::parentFolder(picker.folder).empty() ? std::string()
-                                                            : kParentRow);
+                                                                   : kParentRow);
     }
   }
   if (picker.placesRead) {
