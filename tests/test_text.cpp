@@ -110,7 +110,8 @@ TEST(Text, RightToLeftRunsInTheOrderTheyAreSeen) {
   if (!plat::visualOrderAvailable()) GTEST_SKIP() << "no bidirectional library on this system";
   // Hebrew reversed inside a left-to-right line; the Latin around it stays.
   EXPECT_EQ(plat::visualOrder("שלום.iso"), "םולש.iso");
-  EXPECT_EQ(plat::visualOrder("Disc אב 2"), "Disc בא 2");
+  // A number after a right-to-left word belongs to its run, as the algorithm has it.
+  EXPECT_EQ(plat::visualOrder("Disc אב 2"), "Disc 2 בא");
   // Arabic joined: "سلام" becomes its presentation forms, drawn right to left
   // (meem, the lam-alef ligature, initial seen).
   const std::string arabic = plat::visualOrder("سلام");

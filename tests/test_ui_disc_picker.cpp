@@ -65,6 +65,7 @@ struct PickerFixture : testing::Test {
   void type(const char* text) {
     ImGui::GetIO().AddInputCharactersUTF8(text);
     frame();
+    frame();  // a row found far down is scrolled to on the next frame
   }
   void press(ImGuiKey k) {
     ui.key(k, true);

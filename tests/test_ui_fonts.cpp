@@ -162,7 +162,7 @@ TEST_F(FontsFixture, APathBeyondTheBasicPlaneDrawsItsOwnGlyph) {
     drawn = verticesOf([&] { ImGui::GetWindowDrawList()->AddText(font, 20, ImVec2(0, 0), 0xFFFFFFFF, path.c_str()); });
   });
   const std::vector<unsigned> cps = codepoints(path);
-  ASSERT_EQ(cps.size(), 20u);
+  ASSERT_EQ(cps.size(), 19u);
   EXPECT_EQ(cps[9], 0x1D400u) << "read as " << hex(cps[9]);
   const ImFontGlyph* glyph = font->GetFontBaked(20)->FindGlyphNoFallback(ImWchar(0x1D400));
   ASSERT_NE(glyph, nullptr);

@@ -452,7 +452,6 @@ void drawDiscPicker(App& app) {
 
   // The hidden toggle at the left; the buttons at the right, the way out before the way in.
   const float rowY = ImGui::GetCursorPosY();
-  ImGui::SetCursorPosY(rowY + (kM.buttonH * s - ImGui::GetFrameHeight()) / 2);
   if (pill(tr("Show hidden##hidden", "Afficher les masqués##hidden"), picker.showHidden, kM.toggleFont, true)) {
     picker.showHidden = !picker.showHidden;
     discPickerFilter(picker);
