@@ -39,6 +39,7 @@ add_custom_target(demo_release ALL
     -DPYTHON_STUB=${demo_python_stub}
     -DPYTHON=${VEYRA_HOST_PYTHON}
     -DWINDOWS=${WIN32}
+    -DFRIBIDI=${VEYRA_FRIBIDI_DLL}
     -DVERSION=${PROJECT_VERSION}
     -DICONS=${VEYRA_ICON_DIR}
     -P ${CMAKE_SOURCE_DIR}/cmake/demo_layout.cmake

@@ -12,6 +12,13 @@ file(MAKE_DIRECTORY ${OUT}/source/tools ${OUT}/kit/game)
 if(LAUNCHER)
   get_filename_component(launcher_name ${LAUNCHER} NAME)
   execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${LAUNCHER} ${OUT}/${launcher_name})
+  # The bidirectional library the Windows launcher opens from its own folder (LGPL, with its licence).
+  if(FRIBIDI)
+    get_filename_component(fribidi_dir ${FRIBIDI} DIRECTORY)
+    file(MAKE_DIRECTORY ${OUT}/licences)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${FRIBIDI} ${OUT}/)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${fribidi_dir}/../COPYING ${OUT}/licences/fribidi.txt)
+  endif()
 endif()
 # Every script the release ships in source/tools (the build script, its
 # accepted digests, the update script).

@@ -13,7 +13,8 @@ add_library(imgui STATIC
   ${VEYRA_IMGUI_DIR}/imgui_widgets.cpp ${VEYRA_IMGUI_DIR}/imgui_demo.cpp
   ${VEYRA_IMGUI_DIR}/backends/imgui_impl_sdl3.cpp ${VEYRA_IMGUI_DIR}/backends/imgui_impl_opengl3.cpp)
 target_include_directories(imgui SYSTEM PUBLIC ${VEYRA_IMGUI_DIR} ${VEYRA_IMGUI_DIR}/backends)
-target_compile_definitions(imgui PUBLIC IMGUI_DISABLE_OBSOLETE_FUNCTIONS)
+# 32-bit characters: the fallback faces draw code points beyond U+FFFF (emoji, rare Han).
+target_compile_definitions(imgui PUBLIC IMGUI_DISABLE_OBSOLETE_FUNCTIONS IMGUI_USE_WCHAR32)
 target_link_libraries(imgui PUBLIC SDL3::SDL3)
 
 add_library(veyra_platform_libs INTERFACE)
@@ -58,4 +59,27 @@ endfunction()
 # PE header.
 if(WIN32)
   add_link_options(-Wl,--no-insert-timestamp)
+endif()
+
+# FriBidi (LGPL) is opened at run time, never linked: Linux opens the system's
+# libfribidi.so.0; Windows loads libfribidi-0.dll from the launcher's folder,
+# built by scripts/setup.sh and copied beside the executables here. Without it
+# Hebrew and Arabic names draw in stored order and nothing else changes.
+if(WIN32)
+  set(fribidi_dir "$ENV{VEYRA_FRIBIDI_MINGW}")
+  if(NOT fribidi_dir)
+    file(GLOB fribidi_dir "$ENV{VEYRA_DEPS}/fribidi-*-mingw-r*")
+    list(SORT fribidi_dir ORDER DESCENDING)
+    list(LENGTH fribidi_dir found)
+    if(found GREATER 0)
+      list(GET fribidi_dir 0 fribidi_dir)
+    endif()
+  endif()
+  set(VEYRA_FRIBIDI_DLL "${fribidi_dir}/bin/libfribidi-0.dll")
+  if(EXISTS "${VEYRA_FRIBIDI_DLL}")
+    file(COPY "${VEYRA_FRIBIDI_DLL}" DESTINATION ${CMAKE_BINARY_DIR}/bin)
+  else()
+    message(WARNING "FriBidi for Windows not found (scripts/setup.sh builds it): right-to-left names draw unordered")
+    set(VEYRA_FRIBIDI_DLL "")
+  endif()
 endif()

@@ -6,11 +6,13 @@
 #include <functional>
 #include <string>
 
+#include <SDL3/SDL.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include "app/app.h"
 #include "app/window.h"
+#include "picker_folder.h"
 #include "plat/listing.h"
 #include "plat/text.h"
 #include "ui/disc_picker.h"
@@ -113,22 +115,37 @@ int main(int argc, char** argv) {
   };
   const std::string pickerDir = plat::pathToUtf8(pickerFolder(out));
   // Focused at the top of the list and at its end: between them, every name shows.
-  auto picker = [&](App& app, const char* focus) {
+  // A folder of 10,000 images with mixed names, made once.
+  const fs::path bigDir = out / "picker-big" / "Images";
+  if (!fs::exists(bigDir / "Disc 1.iso")) makePickerFolder(bigDir, 10000);
+  auto picker = [&](App& app, const std::string& dir, const char* focus) {
     app.stage = NoDisc;
     app.discPicker.places = plat::discPlaces();
-    discPickerEnter(app.discPicker, pickerDir, focus);
     app.discPicker.open = true;
+    discPickerEnter(app.discPicker, dir, focus);
+    // The folder is read on a thread: the picture shows it read.
+    while (app.discPicker.reading) {
+      SDL_Delay(10);
+      pollDiscPicker(app.discPicker, plat::nowSeconds());
+    }
   };
   const std::string whatsNew =
       "### Fixes\n- The [time left](https://example.invalid) no longer jumps back.\n  It follows the **whole** build.\n\n"
       "### New\n- A `--screens` tour for the pictures.\n- French texts everywhere.";
 
+  // One screen a line where its set-up is short.
   // clang-format off
   const Screen screens[] = {
       {"welcome", [](App& a) { a.stage = NoDisc; }},
       {"welcome-fr", [](App& a) { a.stage = NoDisc; uiFrench = true; }},
-      {"picker", [&](App& a) { picker(a, ""); }},
-      {"picker-fr", [&](App& a) { picker(a, "ゲーム ディスク.iso"); uiFrench = true; }},
+      {"picker", [&](App& a) { picker(a, pickerDir, ""); }},
+      {"picker-fr", [&](App& a) { picker(a, pickerDir, "ゲーム ディスク.iso"); uiFrench = true; }},
+      {"picker-big", [&](App& a) { picker(a, plat::pathToUtf8(bigDir), "Disc 700.iso"); }},
+      {"picker-big-fr",
+       [&](App& a) {
+         picker(a, plat::pathToUtf8(bigDir), "משחק 1250.iso");
+         uiFrench = true;
+       }},
       {"welcome-checking",
        [&](App& a) {
          a.stage = NoDisc;

@@ -13,6 +13,8 @@ RECIPE=3                     # bump when a build recipe below changes
 SDL_LINUX_RECIPE=4           # bump when the Linux SDL3 recipe changes
 SODIUM_RECIPE=1              # bump when the libsodium recipe below changes
 ROOTFS_RECIPE=1              # bump when the clean Debian 12 root below changes
+FRIBIDI_VERSION_WANT="1.0.8" # FriBidi from Debian's source package (Windows DLL)
+FRIBIDI_RECIPE=1             # bump when the FriBidi recipe below changes
 
 DEPS="${VEYRA_DEPS:-$HOME/.cache/veyra-deps}"
 mkdir -p "$DEPS"
@@ -154,6 +156,30 @@ if [ ! -f "$SODIUM_WIN/.done" ]; then
   rm -rf "$DEPS/build-sodium-win"; touch "$SODIUM_WIN/.done"
 fi
 
+# ---------------------------------------------------------------- FriBidi for Windows
+# Hebrew and Arabic names are put in visual order by FriBidi, opened at run
+# time. Linux uses the system's libfribidi0; Windows gets a DLL built from
+# Debian's source package and shipped beside the launcher (LGPL: never linked
+# in). The package carries its generated tables, so only the library is built.
+fribidi_src=$(ls -d "$SRC"/fribidi-"$FRIBIDI_VERSION_WANT"*/ 2>/dev/null | head -n1 || true)
+FRIBIDI_WIN="$DEPS/fribidi-$FRIBIDI_VERSION_WANT-mingw-r$FRIBIDI_RECIPE"
+if [ ! -f "$FRIBIDI_WIN/.done" ]; then
+  if [ -z "$fribidi_src" ]; then
+    log "fetching the FriBidi source package"
+    fetch_sources fribidi/bookworm
+    fribidi_src=$(ls -d "$SRC"/fribidi-"$FRIBIDI_VERSION_WANT"*/ | head -n1)
+  fi
+  fribidi_src=${fribidi_src%/}
+  log "building FriBidi for Windows"
+  rm -rf "$FRIBIDI_WIN" "$DEPS/build-fribidi-win"
+  cp -a "$fribidi_src" "$DEPS/build-fribidi-win"
+  (cd "$DEPS/build-fribidi-win" &&
+   ./configure --host=x86_64-w64-mingw32 --prefix="$FRIBIDI_WIN" --enable-shared --disable-static >&2 &&
+   make -C lib -j"$jobs_n" >&2 && make -C lib install >&2)
+  cp "$fribidi_src/COPYING" "$FRIBIDI_WIN/COPYING"
+  rm -rf "$DEPS/build-fribidi-win"; touch "$FRIBIDI_WIN/.done"
+fi
+
 # ---------------------------------------------------------------- Exo 2
 # The Latin subset is Exo2.woff2; the others lie beside it as Exo2-<subset>.woff2.
 # Caches made before the other subsets were used lack the .subsets mark and are
@@ -222,6 +248,7 @@ export VEYRA_SDL3_LINUX="$SDL_LINUX"
 export VEYRA_SDL3_MINGW="$SDL_WIN"
 export VEYRA_GTEST_MINGW="$GTEST_WIN"
 export VEYRA_SODIUM_MINGW="$SODIUM_WIN"
+export VEYRA_FRIBIDI_MINGW="$FRIBIDI_WIN"
 export VEYRA_IMGUI_DIR="$imgui_src"
 export VEYRA_EXO2_WOFF2="$FONT/Exo2.woff2"
 export VEYRA_EXO2_OFL="$FONT/OFL.txt"

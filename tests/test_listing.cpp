@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "plat/listing.h"
 #include "plat/text.h"
@@ -64,12 +65,11 @@ TEST(Listing, FolderWithSizesFoldersFirst) {
   got.reserve(entries.size());
   for (const plat::FolderEntry& e : entries)
     got.push_back(e.name + (e.folder ? "/" : " " + std::to_string(e.size)) + (e.hidden ? " hidden" : ""));
-  std::vector<std::string> want = {".config/ hidden", "A/", "b/"};
+  std::vector<std::string> want = {".config/ hidden", "A/", "b/", "Émulation/"};
 #ifndef _WIN32
   want.push_back("link to A/");
 #endif
-  for (const char* rest : {"Émulation/", ".hidden.iso 1 hidden", "Y.bin 0", "z.iso 3", "Диск.cue 5"})
-    want.push_back(rest);
+  for (const char* rest : {".hidden.iso 1 hidden", "Y.bin 0", "z.iso 3", "Диск.cue 5"}) want.push_back(rest);
 #ifdef _WIN32
   // Windows hides what is marked hidden: a leading dot is an ordinary name
   // there, though Wine marks such names itself. Only the listing is compared.
@@ -85,6 +85,58 @@ TEST(Listing, FolderWithSizesFoldersFirst) {
     EXPECT_TRUE(entries.empty());
     EXPECT_NE(error.find(unreadable), std::string::npos) << error;
   }
+}
+
+TEST(Listing, NaturalOrderFoldsCaseAndAccents) {
+  // Each list in the order a player expects; every pair in it is checked both ways.
+  const std::vector<std::vector<std::string>> orders = {
+      {"Disc 1", "Disc 2", "disc 3", "Disc 10", "Disc 1067"},
+      {"Edith", "edith", "Édith", "Eduard", "Élodie", "Emberfall"},
+      {"a", "Æon", "azur", "b"},                                        // Æ reads as "ae"
+      {"Strasse", "Straße", "Strasze"},                                 // ß as "ss", ties by bytes
+      {"Track 007.bin", "track 7.bin", "track 8.bin", "track 70.bin"},  // equal numbers: by bytes
+      {"v1.2.iso", "v1.10.iso", "v2.iso"},
+      {"disc 99999999999999999999", "disc 100000000000000000000"},  // beyond any integer type
+      {"еж", "Ёлка", "Жук", "жуки"},
+      {"Ωmega", "ωmega2"},
+      {"ete", "e\xCC\x81t\xC3\xA9", "\xC3\xA9t\xC3\xA9 2"},  // a decomposed accent folds too
+      {"", " lead", "0", "9", "a"},
+  };
+  for (const std::vector<std::string>& order : orders)
+    for (size_t i = 0; i < order.size(); ++i)
+      for (size_t j = 0; j < order.size(); ++j)
+        EXPECT_EQ(plat::naturalLess(order[i], order[j]), i < j) << order[i] << " / " << order[j];
+
+  std::vector<plat::FolderEntry> entries = {{"Disc 10.iso", false, false, 1}, {"disc 2.iso", false, false, 1},
+                                            {"Zeta", true, false, 0},         {"Édith", true, false, 0},
+                                            {"Edith", true, false, 0},        {"Disc 9.iso", false, false, 1}};
+  plat::sortFolderEntries(entries);
+  std::vector<std::string> names;
+  for (const plat::FolderEntry& e : entries) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Edith", "Édith", "Zeta", "disc 2.iso", "Disc 9.iso", "Disc 10.iso"}));
+}
+
+TEST(Listing, EveryNameTheSystemGivesOpensAgain) {
+  // A name that is no well-formed text: a surrogate without its pair on
+  // Windows, a byte that is not UTF-8 elsewhere.
+  const TempDir temp;
+#ifdef _WIN32
+  const fs::path odd = temp.path / std::wstring(L"odd \xD800 name.iso");
+#else
+  const fs::path odd = temp.path / "odd \xFF name.iso";
+#endif
+  {
+    std::ofstream f(odd, std::ios::binary);
+    if (!f) GTEST_SKIP() << "this file system refuses the name";
+    f << "disc";
+  }
+  std::vector<plat::FolderEntry> entries;
+  std::string error;
+  ASSERT_TRUE(plat::listFolder(temp.str(), entries, error)) << error;
+  ASSERT_EQ(entries.size(), 1u);
+  std::string content;
+  EXPECT_TRUE(plat::readWholeFile(plat::joinPath(temp.str(), entries[0].name), content)) << entries[0].name;
+  EXPECT_EQ(content, "disc");
 }
 
 TEST(Listing, ParentAndChildPaths) {

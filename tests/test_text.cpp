@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "plat/bidi.h"
 #include "plat/text.h"
 
 TEST(Text, RoundTrips) {
@@ -20,6 +21,25 @@ TEST(Text, IllFormedBecomesReplacement) {
   plat::WideString w = plat::widen("a\xFF" "b");
   ASSERT_EQ(w.size(), 3u);
   EXPECT_EQ(w[1], char16_t(0xFFFD));
+}
+
+TEST(Text, SystemNamesWithALoneSurrogateRoundTrip) {
+  // Windows file names are UTF-16 that need not be well formed.
+  const plat::WideString names[] = {
+      u"a\xD800"
+      "b",
+      u"\xDC00", u"end\xDBFF", u"\xDC00\xD800", u"pair \xD83D\xDD25"};
+  for (const plat::WideString& name : names) {
+    EXPECT_EQ(plat::utf16FromWtf8(plat::wtf8FromUtf16(name)), name);
+    EXPECT_EQ(plat::widen(plat::wtf8FromUtf16(name)), name);
+  }
+  EXPECT_EQ(plat::wtf8FromUtf16(u"a\xD800"), "a\xED\xA0\x80");
+  EXPECT_EQ(plat::wtf8FromUtf16(u"pair \xD83D\xDD25"), "pair \xF0\x9F\x94\xA5");
+  // Text shown or written stays strict UTF-8.
+  EXPECT_EQ(plat::narrow(u"a\xD800"
+                         "b"),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST(Text, SystemMessageTrim) {
@@ -81,4 +101,22 @@ TEST(Text, LeadingNumber) {
       {"abc", 0}, {"", 0}, {"1.5e1z", 15}, {"  -2.5 s", -2.5}, {"nan", 0}, {"inf", 0}, {"1e301", 0}, {"-1e301", 0},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(plat::parseLeadingNumber(c.text), c.value) << c.text;
+}
+
+TEST(Text, RightToLeftRunsInTheOrderTheyAreSeen) {
+  // Nothing right to left: the same bytes, library or not.
+  for (const char* same : {"", "Emberfall (USA).iso", "東京 🔥.cue", "Ελληνικά"})
+    EXPECT_EQ(plat::visualOrder(same), same);
+  if (!plat::visualOrderAvailable()) GTEST_SKIP() << "no bidirectional library on this system";
+  // Hebrew reversed inside a left-to-right line; the Latin around it stays.
+  EXPECT_EQ(plat::visualOrder("שלום.iso"), "םולש.iso");
+  // A number after a right-to-left word belongs to its run, as the algorithm has it.
+  EXPECT_EQ(plat::visualOrder("Disc אב 2"), "Disc 2 בא");
+  // Arabic joined: "سلام" becomes its presentation forms, drawn right to left
+  // (meem, the lam-alef ligature, initial seen).
+  const std::string arabic = plat::visualOrder("سلام");
+  const plat::WideString w = plat::widen(arabic);
+  ASSERT_FALSE(w.empty());
+  for (char16_t c : w) EXPECT_TRUE(c >= 0xFE70 && c <= 0xFEFF) << std::hex << int(c);
+  EXPECT_EQ(w.back(), char16_t(0xFEB3)) << "the initial seen comes last, at the left end";
 }

@@ -1,10 +1,15 @@
 // The launcher's own disc picker on a real folder: what it lists and in which
-// order, how keyboard, mouse and Escape drive it, what an unreadable folder
-// shows, and that it fits a small window at a large scale.
+// order, how keyboard, mouse and Escape drive it, finding a row in a long
+// list, what an unreadable or stuck folder shows, places that come and go,
+// and that it fits a small window at a large scale.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app.h"
@@ -13,6 +18,7 @@
 #include "test_support.h"
 #include "ui/disc_picker.h"
 #include "ui/ui.h"
+#include "ui/views.h"
 #include "ui_harness.h"
 
 namespace fs = std::filesystem;
@@ -48,6 +54,20 @@ struct PickerFixture : testing::Test {
     refreshDiskFacts(app);
     ui.frame([&] { drawUi(app); });
   }
+  // Frames until the folder asked for has been read (the reading runs on a thread).
+  void settle() {
+    for (int i = 0; i < 500 && app.discPicker.reading; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      frame();
+    }
+    frame();
+    frame();
+  }
+  void type(const char* text) {
+    ImGui::GetIO().AddInputCharactersUTF8(text);
+    frame();
+    frame();  // a row found far down is scrolled to on the next frame
+  }
   void press(ImGuiKey k) {
     ui.press(k, [&] { frame(); });
   }
@@ -58,8 +78,7 @@ struct PickerFixture : testing::Test {
     app.lastInputGamepad = true;
     app.chooseDiscImage();
     ASSERT_TRUE(app.discPicker.open);
-    frame();
-    frame();
+    settle();
   }
   // The listed rows as drawn, top to bottom: not the places beside them nor the buttons below.
   static ImRect listRect() {
@@ -111,7 +130,7 @@ TEST_F(PickerFixture, KeyboardGoesUpAndChoosesAnImage) {
   EXPECT_TRUE(focusedRow("Emberfall (USA).iso"));
 
   press(ImGuiKey_Backspace);
-  frame();
+  settle();
   EXPECT_EQ(app.discPicker.folder, root);
   EXPECT_EQ(rows(), (std::vector<std::string>{"Parent folder", "Jeux", "Документы", "Emberfall (USA).iso",
                                               "Ελληνικά.BIN", "東京.cue"}));
@@ -155,7 +174,7 @@ TEST_F(PickerFixture, MouseSelectsOnClickAndOpensOnDoubleClick) {
   EXPECT_EQ(app.discPicker.selected, "Jeux");
   clickRow("Jeux", 2);
   EXPECT_EQ(app.discPicker.folder, plat::joinPath(root, "Jeux"));
-  frame();
+  settle();
   clickRow("Emberfall (USA).iso", 2);
   EXPECT_FALSE(app.discPicker.open);
   EXPECT_EQ(app.discCheckImage, plat::joinPath(plat::joinPath(root, "Jeux"), "Emberfall (USA).iso"));
@@ -179,13 +198,13 @@ TEST_F(PickerFixture, UnreadableFolderSaysSoAndLeadsOut) {
   // A file where a folder should be cannot be listed on any system.
   const std::string notAFolder = plat::joinPath(root, "readme.txt");
   discPickerEnter(app.discPicker, notAFolder);
-  frame();
-  frame();
+  settle();
   EXPECT_TRUE(traceShows(trace, "This folder cannot be read."));
   EXPECT_FALSE(app.discPicker.error.empty());
   EXPECT_TRUE(traceShows(trace, app.discPicker.error));
   EXPECT_TRUE(focusedRow("Parent folder"));
   press(ImGuiKey_Enter);
+  settle();
   EXPECT_EQ(app.discPicker.folder, root);
   EXPECT_TRUE(app.discPicker.error.empty());
 }
@@ -214,8 +233,206 @@ TEST_F(PickerFixture, FitsSmallWindowsAtLargeScales) {
       }
     EXPECT_TRUE(traceShows(trace, "Choisir votre image disque"));
     EXPECT_TRUE(traceShows(trace, "2,0 Ko"));
+    EXPECT_TRUE(traceShows(trace, "Afficher les masqués"));
     press(ImGuiKey_Escape);
   }
+}
+
+// A long folder: sixty discs, an accented name and one at the end.
+struct LongFolderFixture : PickerFixture {
+  LongFolderFixture() {
+    for (int i = 1; i <= 60; ++i) writeFile(plat::joinPath(root, "Disc " + std::to_string(i) + ".iso"), "x");
+    for (const char* f : {"Édith.iso", "Zeta.iso"}) writeFile(plat::joinPath(root, f), "x");
+  }
+  int focusedIndex() const {
+    for (size_t i = 0; i < app.discPicker.entries.size(); ++i)
+      if (focusedRow(app.discPicker.entries[i].name)) return int(i);
+    return -1;
+  }
+};
+
+TEST_F(LongFolderFixture, LettersPagesAndEndsMoveTheFocusInAList) {
+  openIn(plat::joinPath(root, "gone.iso"));
+  ASSERT_EQ(app.discPicker.entries.size(), 2u + 60 + 5);
+  EXPECT_TRUE(focusedRow("Jeux"));
+  // Only the rows in view are drawn.
+  EXPECT_LT(rows().size(), 30u);
+
+  press(ImGuiKey_End);
+  EXPECT_TRUE(focusedRow("東京.cue")) << "the last row, drawn though it was out of view";
+  press(ImGuiKey_Home);
+  EXPECT_TRUE(focusedRow("Parent folder"));
+
+  type("z");
+  EXPECT_TRUE(focusedRow("Zeta.iso"));
+  type("e");  // more letters narrow the name down: "ze" still Zeta
+  EXPECT_TRUE(focusedRow("Zeta.iso"));
+  app.discPicker.typed.clear();  // as after a pause
+  type("e");
+  EXPECT_TRUE(focusedRow("Édith.iso")) << "accents folded";
+  type("e");  // the same letter again: the next name it starts
+  EXPECT_TRUE(focusedRow("Emberfall (USA).iso"));
+  app.discPicker.typed.clear();
+  type("DISC 4");
+  EXPECT_TRUE(focusedRow("Disc 4.iso")) << "natural order: 4 before 40";
+
+  const int from = focusedIndex();
+  press(ImGuiKey_PageDown);
+  const int page = focusedIndex() - from;
+  EXPECT_GT(page, 4);
+  const WidgetTrace::Entry* r = row(app.discPicker.entries[size_t(focusedIndex())].name);
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(listRect().Contains(ImRect(r->min, r->max))) << "scrolled into view";
+  press(ImGuiKey_PageUp);
+  EXPECT_EQ(focusedIndex(), from);
+  // The shoulders page as the keys do.
+  press(ImGuiKey_GamepadR1);
+  EXPECT_EQ(focusedIndex(), from + page);
+  press(ImGuiKey_GamepadL1);
+  EXPECT_EQ(focusedIndex(), from);
+  press(ImGuiKey_Enter);
+  frame();
+  EXPECT_EQ(app.discCheckImage, plat::joinPath(root, "Disc 4.iso"));
+}
+
+TEST_F(PickerFixture, LongNamesKeepTheirEndAndHiddenOnesShowWhenAsked) {
+  const std::string longName =
+      "Emberfall - The Long Road Home - Collector's Edition - Disc 1 of 2 (USA) (Rev 1) (Track 01).bin";
+  writeFile(plat::joinPath(root, longName), "x");
+  openIn(plat::joinPath(root, "gone.iso"));
+  const WidgetTrace::Entry* r = row(longName);
+  ASSERT_NE(r, nullptr);
+  std::string shown;
+  for (const auto& e : trace.entries)
+    if (!e.clickable && e.text.find("…") != std::string::npos && e.text.rfind("Emberfall", 0) == 0) shown = e.text;
+  ASSERT_FALSE(shown.empty()) << "the long name is cut";
+  EXPECT_TRUE(shown.ends_with("(Track 01).bin")) << shown;
+  EXPECT_LT(textFont()->CalcTextSizeA(18, FLT_MAX, 0, shown.c_str()).x, r->max.x - r->min.x);
+
+  EXPECT_EQ(row(".hidden.iso"), nullptr);
+  const WidgetTrace::Entry* toggle = nullptr;
+  for (const auto& e : trace.entries)
+    if (e.clickable && e.text == "Show hidden") toggle = &e;
+  ASSERT_NE(toggle, nullptr);
+  ui.mouseAt(ImVec2((toggle->min.x + toggle->max.x) / 2, (toggle->min.y + toggle->max.y) / 2));
+  frame();
+  ui.mouseButton(true);
+  frame();
+  ui.mouseButton(false);
+  frame();
+  frame();
+  EXPECT_NE(row(".hidden.iso"), nullptr);
+  EXPECT_EQ(row("readme.txt"), nullptr) << "still disc images only";
+}
+
+TEST_F(PickerFixture, APathTypedIntoThePathLineIsGoneInto) {
+  openIn(plat::joinPath(root, "gone.iso"));
+  ui.key(ImGuiMod_Ctrl, true);
+  press(ImGuiKey_L);
+  ui.key(ImGuiMod_Ctrl, false);
+  frame();
+  ASSERT_TRUE(app.discPicker.editingPath);
+  // The field holds the folder, its text all selected: typing replaces it.
+  press(ImGuiKey_End);
+  for (int i = 0; i < 200; ++i) ui.key(ImGuiKey_Backspace, true), frame(), ui.key(ImGuiKey_Backspace, false);
+  frame();
+  type(plat::joinPath(root, "Документы").c_str());
+  press(ImGuiKey_Enter);
+  settle();
+  EXPECT_FALSE(app.discPicker.editingPath);
+  EXPECT_EQ(app.discPicker.folder, plat::joinPath(root, "Документы"));
+  EXPECT_TRUE(app.discPicker.open) << "Escape and Enter in the field do not close the picker";
+}
+
+// A folder on a mount that does not answer: the window keeps drawing, says so
+// after a while in either language, and the player can go elsewhere.
+TEST_F(PickerFixture, AStuckFolderSaysSoAndLetsThePlayerLeave) {
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  const std::string stuck = plat::joinPath(root, "Jeux");
+  app.discPicker.sources.listFolder = [gate, stuck](const std::string& folder, std::vector<plat::FolderEntry>& out,
+                                                    std::string& error) {
+    if (folder == stuck) {
+      std::unique_lock<std::mutex> lock(gate->mutex);
+      gate->opened.wait(lock, [&] { return gate->open; });
+    }
+    return plat::listFolder(folder, out, error);
+  };
+  app.discPicker.sources.stuckAfter = 1e9;
+  struct Release {
+    std::shared_ptr<Gate> gate;
+    ~Release() {
+      std::lock_guard<std::mutex> lock(gate->mutex);
+      gate->open = true;
+      gate->opened.notify_all();
+    }
+  } release{gate};
+  openIn(plat::joinPath(root, "gone.iso"));
+
+  discPickerEnter(app.discPicker, stuck);
+  frame();
+  EXPECT_TRUE(traceShows(trace, "Reading the folder…"));
+  EXPECT_TRUE(discPickerBusy(app.discPicker));
+  app.discPicker.sources.stuckAfter = 0;  // as if the wait had been long
+  frame();
+  EXPECT_TRUE(traceShows(trace, "This folder does not answer."));
+  uiFrench = true;
+  frame();
+  EXPECT_TRUE(traceShows(trace, "Ce dossier ne répond pas."));
+  uiFrench = false;
+
+  // The parent row still leads out, and the late answer does not pull the player back.
+  press(ImGuiKey_Backspace);
+  settle();
+  EXPECT_EQ(app.discPicker.folder, root);
+  {
+    std::lock_guard<std::mutex> lock(gate->mutex);
+    gate->open = true;
+    gate->opened.notify_all();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  settle();
+  EXPECT_EQ(app.discPicker.folder, root);
+  EXPECT_TRUE(focusedRow("Jeux"));
+}
+
+TEST_F(PickerFixture, PlacesFollowMediaComingAndGoing) {
+  struct Media {
+    std::mutex mutex;
+    std::vector<plat::Place> places;
+  };
+  auto media = std::make_shared<Media>();
+  media->places = {{plat::PlaceKind::Home, root, ""}};
+  app.discPicker.sources.places = [media] {
+    std::lock_guard<std::mutex> lock(media->mutex);
+    return media->places;
+  };
+  app.discPicker.sources.placesEvery = 0.05;
+  openIn(plat::joinPath(root, "gone.iso"));
+  const std::string stick = plat::joinPath(root, "Jeux");
+  auto shownWithin = [&](bool want) {
+    for (int i = 0; i < 200; ++i) {
+      frame();
+      if (traceShows(trace, "EMBER_USB") == want) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  EXPECT_TRUE(shownWithin(false));
+  {
+    std::lock_guard<std::mutex> lock(media->mutex);
+    media->places.insert(media->places.begin(), {plat::PlaceKind::Removable, stick, "EMBER_USB"});
+  }
+  EXPECT_TRUE(shownWithin(true)) << "a stick plugged in shows";
+  {
+    std::lock_guard<std::mutex> lock(media->mutex);
+    media->places.erase(media->places.begin());
+  }
+  EXPECT_TRUE(shownWithin(false)) << "a stick pulled goes";
 }
 
 TEST(DiscPickerText, SizesAndNames) {

@@ -145,6 +145,34 @@ TEST_F(FontsFixture, APathInEveryScriptDrawsWithoutBoxes) {
     }
 }
 
+TEST_F(FontsFixture, APathBeyondTheBasicPlaneDrawsItsOwnGlyph) {
+  // U+1D400 (mathematical bold A) sits above U+FFFF as emoji and rare Han do,
+  // and a face on the test machine has it.
+#ifdef _WIN32
+  const std::string face = "Z:\\usr\\share\\fonts\\truetype\\dejavu\\DejaVuSerif-Bold.ttf";
+#else
+  const std::string face = "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf";
+#endif
+  if (!plat::pathExists(face)) GTEST_SKIP() << "no face with a letter above U+FFFF here";
+  ImFont* font = addFontFile(*ImGui::GetIO().Fonts, {face, 0}, 20, false);
+  ASSERT_NE(font, nullptr);
+  const std::string path = "/home/me/\xF0\x9D\x90\x80/disc.iso";
+  std::vector<ImDrawVert> drawn;
+  ui.inWindow([&] {
+    drawn = verticesOf([&] { ImGui::GetWindowDrawList()->AddText(font, 20, ImVec2(0, 0), 0xFFFFFFFF, path.c_str()); });
+  });
+  const std::vector<unsigned> cps = codepoints(path);
+  ASSERT_EQ(cps.size(), 19u);
+  EXPECT_EQ(cps[9], 0x1D400u) << "read as " << hex(cps[9]);
+  const ImFontGlyph* glyph = font->GetFontBaked(20)->FindGlyphNoFallback(ImWchar(0x1D400));
+  ASSERT_NE(glyph, nullptr);
+  EXPECT_EQ(glyph->Codepoint, 0x1D400u);
+  // The letter's own quad is among those drawn, not the replacement's.
+  bool found = false;
+  for (const ImDrawVert& v : drawn) found = found || (v.uv.x == glyph->U0 && v.uv.y == glyph->V0);
+  EXPECT_TRUE(found);
+}
+
 TEST_F(FontsFixture, TheAtlasHoldsOnlyWhatIsDrawn) {
   frame();
   const int before = bakedGlyphs();

@@ -17,6 +17,7 @@
 #include "app/window.h"
 #include "plat/text.h"
 #include "selftest/selftest.h"
+#include "ui/disc_picker.h"
 #include "ui/style.h"
 #include "ui/ui.h"
 #include "update/update_install.h"
@@ -29,7 +30,7 @@ constexpr double kHiddenWait = 0.1;
 // Something runs that can change the picture on its own.
 bool activityInFlight(App& app) {
   if (app.discChecking || app.building || app.gameRunning || app.updateStage == Downloading ||
-      app.updateStage == Installing || app.updateNow)
+      app.updateStage == Installing || app.updateNow || discPickerBusy(app.discPicker))
     return true;
   std::lock_guard<std::mutex> lock(app.updateCheck->mutex);
   return app.updateCheck->state == UpdateChecking;
@@ -66,6 +67,8 @@ void runFrameLoop(App& app, Selftest* selftest, double loopStart) {
     pollUpdateNow(app);
 
     app.pollGame();
+
+    pollDiscPicker(app.discPicker, now);
 
     const bool selftestRuns = selftest && !selftest->finished();
     if (selftestRuns) selftest->runStep(app, plat::nowSeconds());

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
@@ -25,20 +26,27 @@ struct FolderEntry {
   uint64_t size = 0;    // bytes; 0 for a folder
 };
 
-// The subfolders and files of `folder` ("." and ".." left out), folders first,
-// each group by name ignoring case. Entries the system cannot describe (a
+// The subfolders and files of `folder` ("." and ".." left out), in the order
+// of sortFolderEntries. Entries the system cannot describe (a
 // dangling link, a vanished file) are left out. False with the system's text
 // in `error` when the folder itself cannot be read.
 bool listFolder(const std::string& folder, std::vector<FolderEntry>& entries, std::string& error);
 
-// Folders first, then by name: letters ignoring ASCII case, ties by bytes.
+// Folders first, then by name in natural order (naturalLess).
 void sortFolderEntries(std::vector<FolderEntry>& entries);
+// A name as it is compared: letters folded to lower case without their
+// accents (Latin, Greek, Cyrillic; "Æ" and "ß" spelt "ae" and "ss"), other
+// characters as they are. A typed prefix is looked for in these too.
+std::u32string nameKey(std::string_view name);
+// Natural order: the keys compared with runs of digits as numbers ("Disc 2"
+// before "Disc 10"); names with equal keys by their bytes, so the order is total.
+bool naturalLess(std::string_view a, std::string_view b);
 
 // The folder above `folder`, with the system's separator; empty at a root
 // ("/", "C:\") or for a path with no folder part. (The way down is joinPath.)
 std::string parentFolder(const std::string& folder);
 
-enum class PlaceKind { Removable, Drive, Home, Downloads, Desktop };
+enum class PlaceKind { Removable, Drive, Home, Documents, Downloads, Desktop };
 struct Place {
   PlaceKind kind = PlaceKind::Home;
   std::string path;   // UTF-8
@@ -46,8 +54,11 @@ struct Place {
 };
 
 // Where a player looks for a disc image first: removable media (mounted under
-// /run/media/<user>, /media/<user> or /media on Linux; the drives on Windows),
-// then home, Downloads and Desktop. Only folders that exist, each once.
+// /run/media/<user>, /media/<user> or /media on Linux; the drives with their
+// labels on Windows), then home, Documents (Windows), Downloads and Desktop.
+// Only folders that exist, each once. A drive's label can take the system
+// seconds to read (a network drive gone, a disc spinning up): call it off the
+// interface's thread.
 std::vector<Place> discPlaces();
 
 }  // namespace plat

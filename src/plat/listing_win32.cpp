@@ -12,7 +12,6 @@
 #include "plat/listing.h"
 #include "plat/text.h"
 #include "plat/win32_text.h"
-#include "plat/win32_text.h"
 
 namespace plat {
 
@@ -126,6 +125,7 @@ std::vector<Place> discPlaces() {
     places.push_back({PlaceKind::Drive, fromWide(root), volumeLabel(root)});
   }
   const std::pair<PlaceKind, std::string> named[] = {{PlaceKind::Home, knownFolder(FOLDERID_Profile)},
+                                                     {PlaceKind::Documents, knownFolder(FOLDERID_Documents)},
                                                      {PlaceKind::Downloads, knownFolder(FOLDERID_Downloads)},
                                                      {PlaceKind::Desktop, knownFolder(FOLDERID_Desktop)}};
   for (const auto& [kind, path] : named) {

@@ -13,8 +13,17 @@ namespace plat {
 // UTF-16 code units; on Windows the same layout as wchar_t.
 using WideString = std::u16string;
 
+// Ill-formed input becomes U+FFFD on both sides, never an error (widen reads
+// a surrogate's three-byte form, below, as that surrogate).
 WideString widen(std::string_view utf8);
 std::string narrow(std::u16string_view wide);
+// The same for the system's names (Windows file names, which are UTF-16 that
+// need not be well formed): a surrogate without its pair is kept as the
+// three-byte sequence UTF-8 would give it were it a character, so every name
+// the system returns comes back unchanged. Text without such a surrogate is
+// plain UTF-8 either way; utf16FromWtf8 reads all of UTF-8 as widen does.
+std::string wtf8FromUtf16(std::u16string_view wide);
+WideString utf16FromWtf8(std::string_view text);
 std::filesystem::path pathFromUtf8(std::string_view utf8);
 std::string pathToUtf8(const std::filesystem::path& path);
 // `name` inside `base`, joined with the system's separator. An absolute name

@@ -9,31 +9,15 @@
 
 namespace plat {
 
+// Names the system hands back may hold a surrogate without its pair: the
+// shared codec keeps it (as its three-byte form) so the name opens again.
 std::wstring toWide(std::string_view s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-  if (n <= 0) return {};
-  std::wstring out(size_t(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), out.data(), n);
-  return out;
+  const WideString w = utf16FromWtf8(s);
+  return std::wstring(w.begin(), w.end());
 }
 
 std::string fromWide(std::wstring_view w) {
-  if (w.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string out(size_t(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-WideString widen(std::string_view s) {
-  const std::wstring w = toWide(s);
-  return WideString(w.begin(), w.end());
-}
-
-std::string narrow(std::u16string_view w) {
-  return fromWide(std::wstring_view(reinterpret_cast<const wchar_t*>(w.data()), w.size()));
+  return wtf8FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(w.data()), w.size()));
 }
 
 std::filesystem::path pathFromUtf8(std::string_view utf8) { return std::filesystem::path(toWide(utf8)); }

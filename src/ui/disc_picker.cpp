@@ -1,5 +1,9 @@
-// The launcher's own disc-image picker: the folder listing and what a row does
-// when chosen, and its modal drawn in the launcher's look.
+// The disc picker's modal drawn in the launcher's look: what a row does when
+// chosen, the keys the list answers itself, and names that fit their rows.
+// (What it reads and knows is disc_picker_model.cpp.)
+//
+// Index: measures · names that fit · icons · rows and the focus · keys ·
+// the modal
 #include "ui/disc_picker.h"
 
 #include <imgui.h>
@@ -8,8 +12,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/app.h"
+#include "plat/bidi.h"
 #include "plat/text.h"
 #include "ui/focus.h"
 #include "ui/gamepad.h"
@@ -19,43 +25,34 @@
 
 namespace {
 
+// ---------------------------------------------------------------- measures
+
 // The picker's measures at scale 1 and its colours.
 struct PickerMeasures {
   float maxWidth = 900, maxHeight = 620, edge = 40;  // the modal keeps `edge` from the window's sides
   float padX = 28, padY = 24;
-  float pathSize = 15;
+  float pathSize = 15, pathPadY = 4;
   float sideWidth = 230, sideMaxShare = 0.32f, sideGap = 16;
   float rowHeight = 38, rowPadX = 12, iconSize = 18, iconGap = 12, nameSize = 18, sizeSize = 16, sizeGap = 16;
   float placeSize = 17;
   float emptySize = 17;
-  float buttonW = 160, buttonH = 44, buttonFont = 20, buttonGap = 12;
+  float buttonW = 160, buttonH = 44, buttonFont = 20, buttonGap = 12, toggleFont = 16;
+  float keepTail = 0.4f;  // share of a cut name's width kept for its end and extension
   float iconLine = 1.5f;
 };
 constexpr PickerMeasures kM;
 
 constexpr const char* kPopup = "##discpicker";
 constexpr const char* kParentRow = "..";
-
-std::string lowerAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
-}
-
-// Digits in groups of three: "1,023" in English, "1 023" in French.
-std::string grouped(uint64_t n, bool french) {
-  std::string digits = std::to_string(n), out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += french ? ' ' : ',';
-    out += digits[i];
-  }
-  return out;
-}
+// Letters typed further apart than this start a new search.
+constexpr double kTypingGap = 1.0;
 
 std::string placeLabel(const plat::Place& place) {
   switch (place.kind) {
     case plat::PlaceKind::Home:
       return tr("Home", "Dossier personnel");
+    case plat::PlaceKind::Documents:
+      return tr("Documents", "Documents");
     case plat::PlaceKind::Downloads:
       return tr("Downloads", "Téléchargements");
     case plat::PlaceKind::Desktop:
@@ -71,21 +68,63 @@ std::string placeLabel(const plat::Place& place) {
   return place.label;
 }
 
+// ---------------------------------------------------------------- names that fit
+
+float textWidth(const std::string& text, float px) { return textFont()->CalcTextSizeA(px, FLT_MAX, 0, text.c_str()).x; }
+
+size_t nextChar(const std::string& text, size_t i) {
+  ++i;
+  while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+  return i;
+}
+
+size_t previousChar(const std::string& text, size_t i) {
+  if (i == 0) return 0;
+  --i;
+  while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
+  return i;
+}
+
 // The end of a path that fits `width`, led by an ellipsis when cut: the
-// folder's own name matters more than where it hangs.
+// folder's own name matters more than where it hangs. Drawn in visual order.
 std::string tailThatFits(const std::string& text, float px, float width) {
-  ImFont* f = textFont();
-  if (f->CalcTextSizeA(px, FLT_MAX, 0, text.c_str()).x <= width) return text;
-  std::string ellipsis = "…";
-  size_t start = 0;
-  while (start < text.size()) {
-    ++start;
-    while (start < text.size() && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
-    std::string tail = ellipsis + text.substr(start);
-    if (f->CalcTextSizeA(px, FLT_MAX, 0, tail.c_str()).x <= width) return tail;
+  if (textWidth(plat::visualOrder(text), px) <= width) return plat::visualOrder(text);
+  const std::string ellipsis = "…";
+  for (size_t start = nextChar(text, 0); start < text.size(); start = nextChar(text, start)) {
+    const std::string tail = plat::visualOrder(ellipsis + text.substr(start));
+    if (textWidth(tail, px) <= width) return tail;
   }
   return ellipsis;
 }
+
+// A name too long for its row, cut in the middle: its start, an ellipsis, and
+// its end with the extension ("Emberfall (USA) (Disc 1…(Track 01).bin"), so
+// that names sharing a long start still tell apart and the type shows. Cut in
+// stored order and then put in visual order.
+std::string middleThatFits(const std::string& name, float px, float width) {
+  const std::string whole = plat::visualOrder(name);
+  if (textWidth(whole, px) <= width) return whole;
+  const std::string ellipsis = "…";
+  // The end: the extension at least, then as much before it as the share allows.
+  const size_t dot = name.rfind('.');
+  size_t tail = dot != std::string::npos && dot > 0 && name.size() - dot <= 8 ? dot : name.size();
+  while (tail > 0) {
+    const size_t before = previousChar(name, tail);
+    if (textWidth(name.substr(before), px) > width * kM.keepTail) break;
+    tail = before;
+  }
+  const std::string end = name.substr(tail);
+  const float room = width - textWidth(ellipsis + end, px);
+  size_t head = 0;
+  while (head < tail) {
+    const size_t next = nextChar(name, head);
+    if (next > tail || textWidth(name.substr(0, next), px) > room) break;
+    head = next;
+  }
+  return plat::visualOrder(name.substr(0, head) + ellipsis + end);
+}
+
+// ---------------------------------------------------------------- icons
 
 enum class Icon { Folder, Disc, Parent, Drive };
 
@@ -121,6 +160,13 @@ void drawIcon(ImDrawList* dl, ImVec2 min, float size, Icon icon) {
   }
 }
 
+// ---------------------------------------------------------------- rows and the focus
+
+// The one place the picker hands the focus to a row: a popup that appears
+// focuses its first item a frame later, and a row far down is drawn only once
+// it is asked for, so the row is given the focus until it holds it. The
+// cursor shows, so Enter (or the gamepad's A) opens the row at once.
+
 // One selectable row with its icon, name and (for a file) size. True when it
 // asks to be opened: a double click, or Enter or the gamepad's A on it; a
 // single click only selects it, unless `clickOpens` (a place, which is only
@@ -139,6 +185,7 @@ bool row(DiscPicker& picker, const std::string& id, const std::string& name, con
     if (picker.focusPending) {
       requestFocusTarget();
       picker.focusPending = false;
+      ImGui::ScrollToItem(ImGuiScrollFlags_KeepVisibleEdgeY);
     }
     focusTarget();
     g.NavCursorVisible = true;
@@ -158,11 +205,13 @@ bool row(DiscPicker& picker, const std::string& id, const std::string& name, con
     nameRight -= ts.x + kM.sizeGap * s;
   }
   const float px = textSize * s;
-  const ImVec2 ns = f->CalcTextSizeA(px, FLT_MAX, 0, name.c_str());
-  const ImVec2 namePos(a.x + (kM.rowPadX + kM.iconGap) * s + iconPx, (a.y + b.y - ns.y) / 2);
+  const float nameLeft = a.x + (kM.rowPadX + kM.iconGap) * s + iconPx;
+  const std::string shown = middleThatFits(name, px, nameRight - nameLeft);
+  const ImVec2 ns = f->CalcTextSizeA(px, FLT_MAX, 0, shown.c_str());
+  const ImVec2 namePos(nameLeft, (a.y + b.y - ns.y) / 2);
   ImGui::PushFont(f, px);
   ImGui::PushStyleColor(ImGuiCol_Text, colourVec(kText, 1));
-  ImGui::RenderTextEllipsis(dl, namePos, ImVec2(nameRight, b.y), nameRight, name.c_str(), nullptr, &ns);
+  ImGui::RenderTextEllipsis(dl, namePos, ImVec2(nameRight, b.y), nameRight, shown.c_str(), nullptr, &ns);
   ImGui::PopStyleColor();
   ImGui::PopFont();
 
@@ -176,6 +225,7 @@ bool row(DiscPicker& picker, const std::string& id, const std::string& name, con
     e.min = a;
     e.max = b;
     trace->entries.push_back(e);
+    if (shown != name) trace->entries.push_back({shown});
     if (!size.empty()) trace->entries.push_back({size});
   }
   if (!pressed) return false;
@@ -204,95 +254,89 @@ RowAction openRow(const DiscPicker& picker, const std::string& id) {
   return {};
 }
 
+// What a path typed into the path line leads to: a disc image is chosen (the
+// check says so if it is not there), anything else is gone into as a folder.
+RowAction openTyped(const DiscPicker& picker, std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  if (text.empty()) return {};
+  if (text[0] == '~')
+    for (const plat::Place& p : picker.places)
+      if (p.kind == plat::PlaceKind::Home) text = p.path + text.substr(1);
+  return {isDiscImageName(text) ? RowAction::Choose : RowAction::Enter, text, {}};
+}
+
 void apply(App& app, const RowAction& action) {
   if (action.kind == RowAction::Enter && !action.path.empty()) discPickerEnter(app.discPicker, action.path, action.focus);
   if (action.kind == RowAction::Choose) discPickerChoose(app, action.path);
 }
 
+// ---------------------------------------------------------------- keys
+
+int rowIndex(const DiscPicker& picker, const std::string& name) {
+  for (size_t i = 0; i < picker.entries.size(); ++i)
+    if (picker.entries[i].name == name) return int(i);
+  return -1;
+}
+
+void focusIndex(DiscPicker& picker, int index) {
+  const bool parent = !plat::parentFolder(picker.folder).empty();
+  const int last = int(picker.entries.size()) - 1;
+  index = std::clamp(index, parent ? -1 : 0, last);
+  if (index < 0 && !parent) return;
+  picker.focusName = index < 0 ? std::string(kParentRow) : picker.entries[size_t(index)].name;
+  picker.selected = picker.focusName;
+  picker.focusPending = true;
+}
+
+// The keys the list answers itself, with `pageRows` rows in view: a page up
+// or down (Page Up/Down, the shoulders), the ends (Home, End), and letters
+// that jump to a name. The list owns the page and end keys, so the library's
+// own navigation does not move the focus a second time.
+void listKeys(DiscPicker& picker, int pageRows, ImGuiID owner, double now) {
+  const ImGuiKey owned[] = {ImGuiKey_PageUp, ImGuiKey_PageDown, ImGuiKey_Home, ImGuiKey_End};
+  for (ImGuiKey k : owned) ImGui::SetKeyOwner(k, owner);
+  int current = picker.selected == kParentRow ? -1 : rowIndex(picker, picker.selected);
+  const int last = int(picker.entries.size()) - 1;
+  auto pressed = [&](ImGuiKey k) { return ImGui::IsKeyPressed(k, ImGuiInputFlags_Repeat, owner); };
+  if (pressed(ImGuiKey_PageDown) || ImGui::IsKeyPressed(ImGuiKey_GamepadR1, true))
+    focusIndex(picker, current + pageRows);
+  if (pressed(ImGuiKey_PageUp) || ImGui::IsKeyPressed(ImGuiKey_GamepadL1, true)) focusIndex(picker, current - pageRows);
+  if (pressed(ImGuiKey_Home)) focusIndex(picker, -1);
+  if (pressed(ImGuiKey_End)) focusIndex(picker, last);
+
+  const ImGuiIO& io = ImGui::GetIO();
+  if (io.KeyCtrl || io.KeyAlt) return;
+  for (int i = 0; i < io.InputQueueCharacters.Size; ++i) {
+    const unsigned c = io.InputQueueCharacters[i];
+    if (c < 0x20 || c == 0x7F) continue;
+    if (now - picker.typedAt > kTypingGap) picker.typed.clear();
+    picker.typedAt = now;
+    if (picker.typed.empty() && c == ' ') continue;  // Space presses the focused row
+    char utf8[5] = {};
+    ImTextCharToUtf8(utf8, c);
+    // A path typed from its start opens the path line.
+    if (picker.typed.empty() && (c == '/' || c == '~')) {
+      picker.editingPath = true;
+      picker.pathText = utf8;
+      return;
+    }
+    // The same letter again steps through the names it starts; more letters narrow the name down.
+    const bool again = picker.typed == utf8;
+    if (!again) picker.typed += utf8;
+    const int found = discPickerFind(
+        picker, picker.typed, again || picker.typed.size() == std::strlen(utf8) ? current + 1 : std::max(current, 0));
+    if (found >= 0) focusIndex(picker, current = found);
+  }
+}
+
 }  // namespace
 
-bool isDiscImageName(const std::string& name) {
-  if (name.size() < 5) return false;
-  const std::string end = lowerAscii(name.substr(name.size() - 4));
-  return end == ".iso" || end == ".bin" || end == ".cue";
-}
-
-std::string sizeText(uint64_t bytes, bool french) {
-  if (bytes < 1024)
-    return grouped(bytes, french) + (french ? (bytes < 2 ? " octet" : " octets") : (bytes == 1 ? " byte" : " bytes"));
-  static const char* const units[2][4] = {{"KB", "MB", "GB", "TB"}, {"Ko", "Mo", "Go", "To"}};
-  double v = double(bytes) / 1024;
-  int unit = 0;
-  while (v >= 1024 && unit < 3) {
-    v /= 1024;
-    ++unit;
-  }
-  // One decimal while it tells something; a value that rounds up to the next unit moves there.
-  char number[32];
-  if (v < 9.95) {
-    std::snprintf(number, sizeof number, "%.1f", v);
-  } else if (std::llround(v) >= 1024 && unit < 3) {
-    std::snprintf(number, sizeof number, "%.1f", 1.0);
-    ++unit;
-  } else {
-    return grouped(uint64_t(std::llround(v)), french) + " " + units[french][unit];
-  }
-  std::string text = number;
-  if (french) std::replace(text.begin(), text.end(), '.', ',');
-  return text + " " + units[french][unit];
-}
-
-std::string discPickerStartFolder(const App& app) {
-  for (const std::string& disc : {app.discCheckImage, app.settings.disc}) {
-    // The disc may have gone, and its folder with it: the nearest folder still there.
-    for (std::string folder = plat::parentFolder(disc); !folder.empty(); folder = plat::parentFolder(folder)) {
-      std::vector<plat::FolderEntry> entries;
-      std::string error;
-      if (plat::listFolder(folder, entries, error)) return folder;
-    }
-  }
-  for (const plat::Place& p : app.discPicker.places)
-    if (p.kind == plat::PlaceKind::Home) return p.path;
-  return app.discPicker.places.empty() ? plat::exeDir() : app.discPicker.places.front().path;
-}
-
-void discPickerEnter(DiscPicker& picker, const std::string& folder, const std::string& focusName) {
-  picker.folder = folder;
-  picker.error.clear();
-  std::vector<plat::FolderEntry> all;
-  picker.entries.clear();
-  if (!plat::listFolder(folder, all, picker.error)) {
-    picker.focusName = plat::parentFolder(folder).empty() ? std::string() : kParentRow;
-  } else {
-    for (plat::FolderEntry& e : all)
-      if (!e.hidden && (e.folder || isDiscImageName(e.name))) picker.entries.push_back(std::move(e));
-    bool found = false;
-    for (const plat::FolderEntry& e : picker.entries) found = found || e.name == focusName;
-    picker.focusName = found ? focusName
-                       : !picker.entries.empty()           ? picker.entries.front().name
-                       : plat::parentFolder(folder).empty() ? std::string()
-                                                            : kParentRow;
-  }
-  picker.selected = picker.focusName;
-  picker.focusPending = !picker.focusName.empty();
-}
-
-void openDiscPicker(App& app) {
-  DiscPicker& picker = app.discPicker;
-  picker.places = plat::discPlaces();
-  discPickerEnter(picker, discPickerStartFolder(app));
-  picker.open = true;
-}
-
-void closeDiscPicker(App& app) { app.discPicker.open = false; }
-
-void discPickerChoose(App& app, const std::string& path) {
-  closeDiscPicker(app);
-  app.startDiscCheck(path);
-}
+// ---------------------------------------------------------------- the modal
 
 void drawDiscPicker(App& app) {
   DiscPicker& picker = app.discPicker;
+  const double now = plat::nowSeconds();
+  pollDiscPicker(picker, now);
   const float s = uiScale;
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   const float W = vp->Size.x, H = vp->Size.y;
@@ -303,10 +347,11 @@ void drawDiscPicker(App& app) {
   const float innerW = size.x - 2 * kM.padX * s, innerH = size.y - 2 * kM.padY * s;
   const float spacing = ImGui::GetStyle().ItemSpacing.y;
   const float headingH = spacedTextSize("Ag", 30, 0.5f).y;
-  const float pathH = textFont()->CalcTextSizeA(kM.pathSize * s, FLT_MAX, 0, "Ag").y;
+  const float pathH = textFont()->CalcTextSizeA(kM.pathSize * s, FLT_MAX, 0, "Ag").y + 2 * kM.pathPadY * s;
   const float bodyH = std::max(kM.rowHeight * s, innerH - headingH - pathH - kM.buttonH * s - 3 * spacing);
   const float sideW = std::min(kM.sideWidth * s, innerW * kM.sideMaxShare);
   const float listW = innerW - sideW - kM.sideGap * s;
+  const int pageRows = std::max(1, int(bodyH / (kM.rowHeight * s + spacing)) - 1);
 
   ImGui::SetNextWindowPos(ImVec2(W / 2, H / 2), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSize(size);
@@ -324,9 +369,37 @@ void drawDiscPicker(App& app) {
   }
 
   heading(tr("Select your disc image", "Choisir votre image disque"), kText);
-  styledText(tailThatFits(picker.folder, kM.pathSize * s, innerW), kM.pathSize, kDimText);
 
+  // The path line: the folder, its end kept; clicked (or Ctrl+L, or a typed
+  // "/") it becomes a field to type a path into.
   RowAction action;
+  const bool wasEditing = picker.editingPath;
+  ImGui::PushFont(textFont(), kM.pathSize * s);
+  if (picker.editingPath) {
+    char buffer[4096];
+    std::snprintf(buffer, sizeof buffer, "%s", picker.pathText.c_str());
+    ImGui::SetNextItemWidth(innerW);
+    if (ImGui::GetActiveID() != ImGui::GetID("##pathfield")) ImGui::SetKeyboardFocusHere();
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(kM.rowPadX * s, kM.pathPadY * s));
+    const bool entered = ImGui::InputText("##pathfield", buffer, sizeof buffer, ImGuiInputTextFlags_EnterReturnsTrue);
+    ImGui::PopStyleVar();
+    picker.pathText = buffer;
+    if (entered) action = openTyped(picker, picker.pathText);
+    if (entered || ImGui::IsItemDeactivated()) picker.editingPath = false;
+  } else {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    if (ImGui::InvisibleButton("##pathline", ImVec2(innerW, pathH))) {
+      picker.editingPath = true;
+      picker.pathText = picker.folder;
+    }
+    const std::string path = tailThatFits(picker.folder, kM.pathSize * s, innerW - 2 * kM.rowPadX * s);
+    ImGui::GetWindowDrawList()->AddText(textFont(), kM.pathSize * s,
+                                        ImVec2(at.x + kM.rowPadX * s, at.y + kM.pathPadY * s), packColour(kDimText, 1),
+                                        path.c_str());
+    if (auto* trace = static_cast<WidgetTrace*>(ImGui::GetIO().UserData)) trace->entries.push_back({path});
+  }
+  ImGui::PopFont();
+
   ImGui::BeginChild("##places", ImVec2(sideW, bodyH), ImGuiChildFlags_NavFlattened);
   for (size_t i = 0; i < picker.places.size(); ++i) {
     const plat::Place& p = picker.places[i];
@@ -339,28 +412,54 @@ void drawDiscPicker(App& app) {
 
   ImGui::SameLine(0, kM.sideGap * s);
   ImGui::BeginChild("##entries", ImVec2(listW, bodyH), ImGuiChildFlags_NavFlattened);
+  const bool listFocused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
+  if (!picker.editingPath && !wasEditing && listFocused && !ImGui::GetIO().WantTextInput)
+    listKeys(picker, pageRows, ImGui::GetID("##keys"), now);
   if (!plat::parentFolder(picker.folder).empty() &&
       row(picker, kParentRow, tr("Parent folder", "Dossier parent"), {}, Icon::Parent, picker.selected == kParentRow,
           kM.nameSize))
     action = openRow(picker, kParentRow);
-  if (!picker.error.empty()) {
+  const float noteW = listW - ImGui::GetStyle().ScrollbarSize;
+  if (discPickerStuck(picker, now)) {
     gap(4);
-    notice(tr("This folder cannot be read.", "Ce dossier ne peut pas être lu."), picker.error, kAmber,
-           listW - ImGui::GetStyle().ScrollbarSize);
+    notice(tr("This folder does not answer.", "Ce dossier ne répond pas."),
+           tr("The drive may be disconnected or asleep. Choose another place, or wait.",
+              "Le lecteur est peut-être déconnecté ou en veille. Choisissez un autre emplacement, ou patientez."),
+           kAmber, noteW);
+  } else if (picker.reading) {
+    gap(4);
+    styledText(tr("Reading the folder…", "Lecture du dossier…"), kM.emptySize, kSoftText);
+  } else if (!picker.error.empty()) {
+    gap(4);
+    notice(tr("This folder cannot be read.", "Ce dossier ne peut pas être lu."), picker.error, kAmber, noteW);
   } else if (picker.entries.empty()) {
     gap(4);
     styledText(tr("No folders or disc images here.", "Aucun dossier ni image disque ici."), kM.emptySize,
                kSoftText);
   }
-  for (const plat::FolderEntry& e : picker.entries)
-    if (row(picker, e.name, e.name, e.folder ? std::string() : sizeText(e.size, uiFrench),
-            e.folder ? Icon::Folder : Icon::Disc, picker.selected == e.name, kM.nameSize))
-      action = openRow(picker, e.name);
+  // Only the rows in view are drawn; the one given the focus is drawn wherever it is.
+  ImGuiListClipper clipper;
+  clipper.Begin(int(picker.entries.size()));
+  if (picker.focusPending)
+    if (const int focus = rowIndex(picker, picker.focusName); focus >= 0) clipper.IncludeItemByIndex(focus);
+  while (clipper.Step())
+    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+      const plat::FolderEntry& e = picker.entries[size_t(i)];
+      if (row(picker, e.name, e.name, e.folder ? std::string() : sizeText(e.size, uiFrench),
+              e.folder ? Icon::Folder : Icon::Disc, picker.selected == e.name, kM.nameSize))
+        action = openRow(picker, e.name);
+    }
   ImGui::EndChild();
 
-  // The buttons sit at the right, the way out before the way in.
+  // The hidden toggle at the left; the buttons at the right, the way out before the way in.
+  const float rowY = ImGui::GetCursorPosY();
+  if (pill(tr("Show hidden##hidden", "Afficher les masqués##hidden"), picker.showHidden, kM.toggleFont, true)) {
+    picker.showHidden = !picker.showHidden;
+    discPickerFilter(picker);
+  }
   const float buttonsW = 2 * kM.buttonW * s + kM.buttonGap * s;
-  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + innerW - buttonsW);
+  ImGui::SameLine();
+  ImGui::SetCursorPos(ImVec2(kM.padX * s + innerW - buttonsW, rowY));
   if (button(tr("Cancel###pickercancel", "Annuler###pickercancel"), ImVec2(kM.buttonW * s, kM.buttonH * s),
              Secondary, true, kM.buttonFont))
     closeDiscPicker(app);
@@ -371,11 +470,17 @@ void drawDiscPicker(App& app) {
 
   // Back, with Backspace or the gamepad's B: up a folder, and out at a root.
   const bool focused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
-  if (focused && upPressed()) {
+  const bool typing = picker.editingPath || wasEditing;
+  if (focused && !typing && upPressed()) {
     if (plat::parentFolder(picker.folder).empty()) closeDiscPicker(app);
     else action = openRow(picker, kParentRow);
-  } else if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) {
+  } else if (!typing && ImGui::IsKeyPressed(ImGuiKey_Escape, false)) {
+    // Escape in the path line only leaves the line.
     closeDiscPicker(app);
+  }
+  if (focused && !typing && ImGui::IsKeyChordPressed(ImGuiMod_Ctrl | ImGuiKey_L)) {
+    picker.editingPath = true;
+    picker.pathText = picker.folder;
   }
 
   apply(app, action);

@@ -7,6 +7,7 @@
 #include "app/activity.h"
 #include "app/app.h"
 #include "app/digest.h"
+#include "plat/bidi.h"
 #include "plat/shell.h"
 #include "plat/text.h"
 #include "ui/focus.h"
@@ -63,8 +64,9 @@ std::string userFolderLine(const App& app) {
       app.portable
           ? std::string(tr("Portable mode (portable.txt beside the launcher): memory cards and settings in ",
                            "Mode portable (portable.txt à côté du lanceur) : cartes mémoire et réglages dans ")) +
-                app.userDir + "."
-          : std::string(tr("Memory cards and settings: ", "Cartes mémoire et réglages : ")) + app.userDir;
+                plat::visualOrder(app.userDir) + "."
+          : std::string(tr("Memory cards and settings: ", "Cartes mémoire et réglages : ")) +
+                plat::visualOrder(app.userDir);
   // Said here because every save would otherwise fail without a word.
   if (!app.userDirWritable)
     line += tr(" Nothing can be saved there: the folder cannot be written to.",

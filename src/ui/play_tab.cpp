@@ -11,6 +11,7 @@
 #include "app/digest.h"
 #include "app/window.h"
 #include "game/game_run.h"
+#include "plat/bidi.h"
 #include "plat/shell.h"
 #include "plat/text.h"
 #include "ui/focus.h"
@@ -75,7 +76,8 @@ void notBuiltBranch(App& app, float W, bool pending) {
   heading(pending ? tr("Preparing was stopped", "La préparation a été interrompue")
                   : tr("Your disc is ready", "Votre disque est prêt"),
           kText);
-  styledText(trs("USA disc (SLUS-20999)", "Disque américain (SLUS-20999)") + "  ·  " + fileNameOf(app.settings.disc),
+  styledText(trs("USA disc (SLUS-20999)", "Disque américain (SLUS-20999)") + "  ·  " +
+                 plat::visualOrder(fileNameOf(app.settings.disc)),
              kP.discLineSize, kGreen);
   gap(kP.headingGap);
   styledParagraph(pending ? tr("It continues where it left off.", "Elle reprend là où elle s'était arrêtée.")
@@ -89,7 +91,7 @@ void notBuiltBranch(App& app, float W, bool pending) {
   if (!app.disk.discPresent) {
     notice(tr("The disc image is no longer where it was. Select it again.",
               "L'image disque n'est plus à son emplacement. Choisissez-la à nouveau."),
-           app.settings.disc, kAmber, W);
+           plat::visualOrder(app.settings.disc), kAmber, W);
     gap(kP.noticeGap);
     if (button(tr("Select your disc image…###select", "Choisir votre image disque…###select"),
                ImVec2(0, kP.selectHeight * s), Primary, canStart(app, Activity::DiscCheck), kP.selectFont))
@@ -116,7 +118,7 @@ void builtBranch(App& app, float W) {
   ImGui::SetCursorScreenPos(ImVec2(p.x + kP.readyX * s, p.y + kP.readyY * s));
   ImGui::BeginGroup();
   styledText(tr("Ready to play", "Prêt à jouer"), kP.readySize, kGreen);
-  styledText(fileNameOf(app.settings.disc), kP.readyFileSize, kDimText);
+  styledText(plat::visualOrder(fileNameOf(app.settings.disc)), kP.readyFileSize, kDimText);
   ImGui::EndGroup();
 
   ImGui::SetCursorScreenPos(ImVec2(p.x, p.y + kP.playH * s));

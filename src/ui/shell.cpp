@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "app/digest.h"
 #include "app/window.h"
+#include "plat/bidi.h"
 #include "plat/shell.h"
 #include "ui/disc_picker.h"
 #include "ui/focus.h"
@@ -99,7 +100,7 @@ void missingFilesPage(App& app) {
                            : "The launcher did not find " + app.missingItem +
                                  " next to it. Unzip the whole download again, keeping its folders together.",
                   kS.pageTextSize, kText, 1);
-  styledText(app.releaseDir, kS.pathSize, kDimText, 1);
+  styledText(plat::visualOrder(app.releaseDir), kS.pathSize, kDimText, 1);
 }
 
 void welcomePage(App& app, float contentWidth) {
@@ -270,6 +271,7 @@ void digestShell(Digest& d, App& app) {
   d.add(app.whatsNewOpen);
   d.add(app.quitConfirmOpen);
   d.add(app.discPicker.open);
+  d.add(discPickerDigest(app.discPicker, plat::nowSeconds()));
   d.add(uiFrench);
 }
 
