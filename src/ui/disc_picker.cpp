@@ -162,11 +162,6 @@ void drawIcon(ImDrawList* dl, ImVec2 min, float size, Icon icon) {
 
 // ---------------------------------------------------------------- rows and the focus
 
-// The one place the picker hands the focus to a row: a popup that appears
-// focuses its first item a frame later, and a row far down is drawn only once
-// it is asked for, so the row is given the focus until it holds it. The
-// cursor shows, so Enter (or the gamepad's A) opens the row at once.
-
 // One selectable row with its icon, name and (for a file) size. True when it
 // asks to be opened: a double click, or Enter or the gamepad's A on it; a
 // single click only selects it, unless `clickOpens` (a place, which is only
