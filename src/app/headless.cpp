@@ -13,6 +13,7 @@
 
 #include "app/app.h"
 #include "app/desktop_entry.h"
+#include "app/headless_player.h"
 #include "app/options.h"
 #include "game/game_run.h"
 #include "plat/console.h"
@@ -558,8 +559,10 @@ bool parseVideoSize(const std::string& text, int& width, int& height) {
 }
 
 std::string headlessUsageError(const Options& o) {
-  const int commands = int(o.verify) + int(o.prepare) + int(o.play) + int(o.status) + int(o.installDesktopEntry);
-  if (commands > 1) return "Give one command: --verify, --prepare, --play, --status or --install-desktop-entry.";
+  const int commands = int(o.verify) + int(o.prepare) + int(o.play) + int(o.status) + int(o.installDesktopEntry) +
+                       int(o.backupSaves) + int(o.restoreSavesGiven) + int(o.addToSteam) + int(o.removeFromSteam);
+  if (commands > 1) return "Give one command: --verify, --prepare, --play, --status or another of --help's.";
+  if (o.restoreSavesGiven && o.restoreSaves.empty()) return "--restore-saves needs a backup file.";
   if (commands == 0) return "--json, --disc, --video-mode and --video-size go with a command; see --help.";
   if (o.verify && o.verifyImage.empty()) return "--verify needs a disc image.";
   if (o.discGiven && !o.prepare) return "--disc goes with --prepare.";
@@ -589,6 +592,10 @@ std::string helpText() {
          "  --status               what the launcher knows: release, disc, game, crash reports\n"
          "  --install-desktop-entry  add this launcher to the desktop's application menu (Linux):\n"
          "                         the entry and icons go to $XDG_DATA_HOME or ~/.local/share\n"
+         "  --backup-saves         back the saves up now into the user folder's backups/\n"
+         "  --restore-saves FILE   put a backup back, backing up the saves it replaces first\n"
+         "  --add-to-steam         add the game to Steam's library (Steam must be closed)\n"
+         "  --remove-from-steam    take it out of Steam's library again\n"
          "  --json                 machine-readable output\n"
          "  --help                 this list\n"
          "Exit codes: 0 done, 1 disc rejected / build failed / game crashed, 2 bad usage or\n"
@@ -646,6 +653,7 @@ int runHeadless(const Options& options) {
   else if (options.verify) code = command.missingRelease() ? kExitUsage : command.verify(options.verifyImage);
   else if (options.prepare) code = command.prepare();
   else if (options.play) code = command.play();
+  else if (options.playerCommand()) code = runPlayerCommand(*app, options);
   app.reset();
   // Everything is saved: a closing console may now end the process.
   plat::stopHandled();

@@ -46,6 +46,12 @@ Options parseOptions(const std::vector<std::string>& args) {
       o.videoSize = value();
     } else if (a == "--status") o.status = true;
     else if (a == "--install-desktop-entry") o.installDesktopEntry = true;
+    else if (a == "--backup-saves") o.backupSaves = true;
+    else if (a == "--restore-saves") {
+      o.restoreSavesGiven = true;
+      o.restoreSaves = value();
+    } else if (a == "--add-to-steam") o.addToSteam = true;
+    else if (a == "--remove-from-steam") o.removeFromSteam = true;
     else if (a == "--json") o.json = true;
     else if (a == "--help") o.help = true;
   }

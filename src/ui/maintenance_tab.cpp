@@ -1,4 +1,5 @@
-// The Maintenance tab: rebuild, disc image, folders and the update check.
+// The Maintenance tab: rebuild, disc image, folders, save backups, the update
+// check and Steam.
 #include <imgui.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "plat/shell.h"
 #include "plat/text.h"
 #include "ui/palette.h"
+#include "ui/player_things.h"
 #include "ui/style.h"
 #include "ui/views.h"
 #include "update/version.h"
@@ -77,6 +79,7 @@ void drawMaintenanceTab(App& app, float W) {
   discCheckOutcome(app, W);
   if (actionRow(row, tr("Open saves folder", "Dossier des sauvegardes"), userFolderLine(app), true))
     plat::shellOpen(app.userDir);
+  drawSavesRows(app, row);
   if (actionRow(row, tr("Open game logs", "Journaux du jeu"),
                 tr("What the game wrote, and crash reports.", "Ce que le jeu a écrit, et les rapports de plantage."),
                 true))
@@ -92,4 +95,5 @@ void drawMaintenanceTab(App& app, float W) {
   }
   if (actionRow(row, tr("Check for updates", "Vérifier les mises à jour"), versionLine(app), state != UpdateChecking))
     app.updateCheck->start(app.updateUrl, true);
+  drawSteamRows(app, row);
 }
