@@ -62,9 +62,10 @@ TEST(BackupNames, ReadBackAndOthersIgnored) {
   ASSERT_TRUE(parseBackupName(backupFileName("2026-12-13", "05:30:12", 3, "0.2.0-rc1", BackupReason::OnRequest), info));
   EXPECT_EQ(info.sequence, 3);
   EXPECT_EQ(info.version, "0.2.0-rc1");
-  for (const char* other : {"saves.zip", "saves_2026-12-13_05-30-12_0.1.6_update.zip.tmp",
-                            "saves_2026-1-13_05-30-12_0.1.6_update.zip", "saves_2026-12-13_05-30_0.1.6_update.zip",
-                            "saves_2026-12-13_05-30-12_0.1.6_whenever.zip", "mine_2026-12-13_05-30-12_0.1.6_manual.zip"})
+  for (const char* other :
+       {"saves.zip", "saves_2026-12-13_05-30-12_0.1.6_update.zip.tmp", "saves_2026-1-13_05-30-12_0.1.6_update.zip",
+        "saves_2026-12-13_05-30_0.1.6_update.zip", "saves_2026-12-13_05-30-12_0.1.6_whenever.zip",
+        "mine_2026-12-13_05-30-12_0.1.6_manual.zip"})
     EXPECT_FALSE(parseBackupName(other, info)) << other;
 }
 
@@ -171,8 +172,11 @@ TEST_F(Saves, DamagedBackupsAreRefusedAndNothingChanges) {
   ASSERT_NE(central, std::string::npos);
   std::string badCrc = bytes;
   badCrc[central + 16] = char(badCrc[central + 16] ^ 0x5A);
+  // Inside the first entry's data, past its local header, name and extra field.
+  const size_t data = 30 + uint8_t(bytes[26]) + 256u * uint8_t(bytes[27]) + uint8_t(bytes[28]) +
+                      256u * uint8_t(bytes[29]);
   std::string flipped = bytes;
-  flipped[60] = char(flipped[60] ^ 0xFF);  // inside the first entry's data
+  flipped[data + 1] = char(flipped[data + 1] ^ 0xFF);
   const std::vector<ZipEntry> escaping = {{"../outside.ps2", "x"}};
   const std::vector<ZipEntry> notASave = {{"launcher.ini", "language=xx\n"}};
   struct Case {

@@ -268,8 +268,6 @@ TEST_F(SteamHome, RefusedWhileSteamRuns) {
   EXPECT_EQ(addToSteam(app).kind, SteamOutcomeKind::Added);
 }
 
-TEST(SteamLibrary, NoAccountSaysSo) {
-  EXPECT_EQ(addToSteamAccounts({}, kExe).kind, SteamOutcomeKind::NoAccount);
-}
+TEST(SteamLibrary, NoAccountSaysSo) { EXPECT_EQ(addToSteamAccounts({}, kExe).kind, SteamOutcomeKind::NoAccount); }
 
 }  // namespace

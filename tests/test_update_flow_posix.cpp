@@ -13,9 +13,11 @@
 
 #include "app/app.h"
 #include "plat/text.h"
+#include "saves/backups.h"
 #include "test_files.h"
 #include "test_server.h"
 #include "update/update_install.h"
+#include "update/version.h"
 #include "ui_harness.h"
 
 namespace fs = std::filesystem;
@@ -103,6 +105,8 @@ TEST(UpdateFlow, InstallsAndRestarts) {
   Release release("veyra-update-ok");
   App app;
   release.into(app, server);
+  app.userDir = (release.dir / "user").string();
+  writeFile(release.dir / "user" / "memcards" / "Mcd001.ps2", "a card");
   app.startUpdate("v0.1.7", "0.1.7");
   ASSERT_EQ(app.updateStage, Downloading);
   runUpdate(app);
@@ -112,6 +116,11 @@ TEST(UpdateFlow, InstallsAndRestarts) {
   EXPECT_EQ(readFile(release.dir / "launcher.txt"), "launcher 0.1.7\n");
   EXPECT_EQ(readFile(release.dir / "source" / "release.ini"), "version=0.1.7\n");
   EXPECT_FALSE(fs::exists(release.dir / "update" / releaseAssetName("0.1.7")));
+  // The saves were backed up before the new files went in.
+  const std::vector<BackupInfo> backups = listBackups(app.userDir);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(backups[0].reason, BackupReason::BeforeUpdate);
+  EXPECT_EQ(backups[0].version, launcherVersion);
 }
 
 TEST(UpdateFlow, UpdateNowStartsOnceTheCheckOffersARelease) {

@@ -38,11 +38,15 @@ constexpr Named kSavesNames[] = {
     {int(SavesOutcomeKind::RestoreFailed), "restore-failed", false},
 };
 constexpr Named kSteamNames[] = {
-    {int(SteamOutcomeKind::Added), "added", true},         {int(SteamOutcomeKind::AlreadyThere), "already-there", true},
-    {int(SteamOutcomeKind::Removed), "removed", true},     {int(SteamOutcomeKind::NotThere), "not-there", true},
-    {int(SteamOutcomeKind::NoSteam), "no-steam", false},   {int(SteamOutcomeKind::NoAccount), "no-account", false},
+    {int(SteamOutcomeKind::Added), "added", true},
+    {int(SteamOutcomeKind::AlreadyThere), "already-there", true},
+    {int(SteamOutcomeKind::Removed), "removed", true},
+    {int(SteamOutcomeKind::NotThere), "not-there", true},
+    {int(SteamOutcomeKind::NoSteam), "no-steam", false},
+    {int(SteamOutcomeKind::NoAccount), "no-account", false},
     {int(SteamOutcomeKind::SteamRunning), "steam-running", false},
-    {int(SteamOutcomeKind::Damaged), "damaged", false},    {int(SteamOutcomeKind::Failed), "failed", false},
+    {int(SteamOutcomeKind::Damaged), "damaged", false},
+    {int(SteamOutcomeKind::Failed), "failed", false},
 };
 
 template <size_t N>
@@ -79,10 +83,10 @@ int runPlayerCommand(App& app, const Options& options) {
       const auto path = std::filesystem::absolute(plat::pathFromUtf8(options.restoreSaves), ec);
       outcome = restoreBackup(app, ec ? options.restoreSaves : plat::pathToUtf8(path));
     }
-    return report(options.json, "saves", named(kSavesNames, int(outcome.kind)), savesOutcomeText(outcome),
-                  outcome.file, -1);
+    return report(options.json, "saves", named(kSavesNames, int(outcome.kind)), savesOutcomeText(outcome), outcome.file,
+                  -1);
   }
   const SteamOutcome outcome = options.addToSteam ? addToSteam(app) : removeFromSteam(app);
-  return report(options.json, "steam", named(kSteamNames, int(outcome.kind)), steamOutcomeText(outcome),
-                outcome.file, outcome.accounts);
+  return report(options.json, "steam", named(kSteamNames, int(outcome.kind)), steamOutcomeText(outcome), outcome.file,
+                outcome.accounts);
 }

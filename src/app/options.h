@@ -49,8 +49,8 @@ struct Options {
   // Any headless option, the modifiers included, so a stray --json or
   // --disc is answered on the terminal instead of opening a window.
   bool headlessMode() const {
-    return help || verify || prepare || play || status || installDesktopEntry || json || discGiven || videoModeGiven || videoSizeGiven ||
-           playerCommand();
+    return help || verify || prepare || play || status || installDesktopEntry || json || discGiven || videoModeGiven ||
+           videoSizeGiven || playerCommand();
   }
 };
 

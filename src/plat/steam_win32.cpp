@@ -1,6 +1,7 @@
 // Steam on Windows: the folder its installer records in the registry, the
 // default one, and its process found in the system's process list.
 #include <windows.h>
+// After windows.h, which it needs.
 #include <tlhelp32.h>
 
 #include <string>
@@ -17,8 +18,8 @@ namespace {
 std::string registrySteamPath() {
   wchar_t value[MAX_PATH * 2] = L"";
   DWORD size = sizeof value - sizeof(wchar_t);
-  if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"SteamPath", RRF_RT_REG_SZ, nullptr, value,
-                   &size) != ERROR_SUCCESS)
+  if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"SteamPath", RRF_RT_REG_SZ, nullptr, value, &size) !=
+      ERROR_SUCCESS)
     return {};
   std::wstring path(value);
   for (wchar_t& c : path)

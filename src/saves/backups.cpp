@@ -6,6 +6,7 @@
 #include "saves/backups.h"
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -44,7 +45,9 @@ constexpr ReasonName kReasonNames[] = {{BackupReason::OnRequest, "manual"},
                                        {BackupReason::BeforeFirstRun, "first-run"},
                                        {BackupReason::BeforeRestore, "restore"}};
 
-bool startsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 bool allDigits(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -80,8 +83,8 @@ std::string failureText(const std::string& what, const fs::path& path, const std
 
 std::string backupsFolder(const std::string& userDir) { return plat::joinPath(userDir, "backups"); }
 
-std::string backupFileName(const std::string& date, const std::string& time, int sequence,
-                           const std::string& version, BackupReason reason) {
+std::string backupFileName(const std::string& date, const std::string& time, int sequence, const std::string& version,
+                           BackupReason reason) {
   std::string clock = time;
   std::replace(clock.begin(), clock.end(), ':', '-');
   if (sequence > 1) clock += "-" + std::to_string(sequence);
@@ -151,7 +154,8 @@ bool collectSaves(const std::string& userDir, std::vector<ZipEntry>& saves, std:
     }
     std::error_code typeError;
     if (!it->is_regular_file(typeError)) continue;
-    ZipEntry entry{plat::pathToUtf8(relative.generic_u8string()), {}};
+    const std::u8string name = relative.generic_u8string();  // "/" between folders on every system
+    ZipEntry entry{std::string(name.begin(), name.end()), {}};
     if (!plat::readWholeFile(plat::pathToUtf8(it->path()), entry.bytes)) {
       error = "cannot read " + plat::pathToUtf8(it->path()) + ": " + plat::lastErrorText();
       return false;
@@ -188,10 +192,9 @@ SavesOutcome makeBackup(const std::string& userDir, BackupReason reason, const s
     std::string ignored;  // a damaged newest backup is simply not the same
     if (readZip(existing.front().path, newest, ignored)) {
       std::sort(newest.begin(), newest.end(), [](const ZipEntry& a, const ZipEntry& b) { return a.name < b.name; });
-      const bool same = std::equal(saves.begin(), saves.end(), newest.begin(), newest.end(),
-                                   [](const ZipEntry& a, const ZipEntry& b) {
-                                     return a.name == b.name && a.bytes == b.bytes;
-                                   });
+      const bool same =
+          std::equal(saves.begin(), saves.end(), newest.begin(), newest.end(),
+                     [](const ZipEntry& a, const ZipEntry& b) { return a.name == b.name && a.bytes == b.bytes; });
       if (same) {
         out.kind = SavesOutcomeKind::Unchanged;
         out.file = existing.front().path;

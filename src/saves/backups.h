@@ -17,14 +17,14 @@ enum class BackupReason { OnRequest, BeforeUpdate, BeforeFirstRun, BeforeRestore
 
 enum class SavesOutcomeKind {
   None,
-  BackedUp,          // a new backup was made: `file`
-  Unchanged,         // the saves are those of the newest backup: `file`, nothing new kept
-  NothingToBackUp,   // the user folder holds no saves yet
-  BackupFailed,      // `detail`
-  Restored,          // `file` was put back; the saves before it are in `previous` (or were already kept)
-  RestoreRefused,    // the game (or another long activity) runs
-  RestoreDamaged,    // `file` is no sound backup: `detail`
-  RestoreFailed,     // `detail`; the saves are as they were
+  BackedUp,         // a new backup was made: `file`
+  Unchanged,        // the saves are those of the newest backup: `file`, nothing new kept
+  NothingToBackUp,  // the user folder holds no saves yet
+  BackupFailed,     // `detail`
+  Restored,         // `file` was put back; the saves before it are in `previous` (or were already kept)
+  RestoreRefused,   // the game (or another long activity) runs
+  RestoreDamaged,   // `file` is no sound backup: `detail`
+  RestoreFailed,    // `detail`; the saves are as they were
 };
 
 struct SavesOutcome {
@@ -48,18 +48,18 @@ struct BackupInfo {
 
 // What the App keeps about the saves between frames.
 struct SavesState {
-  SavesOutcome last;                // the last backup or restore, shown in Maintenance
-  bool chooserOpen = false;         // "Restore a backup…" asks for its list
-  std::vector<BackupInfo> listed;   // the list shown, newest first
-  bool listKnown = false;           // `listed` was read since the last backup or restore
+  SavesOutcome last;               // the last backup or restore, shown in Maintenance
+  bool chooserOpen = false;        // "Restore a backup…" asks for its list
+  std::vector<BackupInfo> listed;  // the list shown, newest first
+  bool listKnown = false;          // `listed` was read since the last backup or restore
 };
 
 constexpr int kKeptBackups = 10;
 
 std::string backupsFolder(const std::string& userDir);
 // The name a backup gets; `sequence` above 1 marks a second one in the same second.
-std::string backupFileName(const std::string& date, const std::string& time, int sequence,
-                           const std::string& version, BackupReason reason);
+std::string backupFileName(const std::string& date, const std::string& time, int sequence, const std::string& version,
+                           BackupReason reason);
 // Reads a name made by backupFileName; false for any other file.
 bool parseBackupName(const std::string& name, BackupInfo& info);
 // The backups in the user folder, newest first; other files there are ignored.

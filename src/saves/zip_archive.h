@@ -6,7 +6,7 @@
 #include <vector>
 
 struct ZipEntry {
-  std::string name;   // relative, "/" between folders
+  std::string name;  // relative, "/" between folders
   std::string bytes;
 };
 

@@ -145,8 +145,8 @@ bool title(Canvas& c, const std::string& text, float x, float baseline, float pi
   float pen = x < 0 ? (float(c.width) - width) / 2 : x;
   for (size_t i = 0; i < text.size(); i++) {
     int w = 0, h = 0, xoff = 0, yoff = 0;
-    unsigned char* glyph = stbtt_GetCodepointBitmapSubpixel(&font, scale, scale, pen - std::floor(pen), 0, text[i],
-                                                            &w, &h, &xoff, &yoff);
+    unsigned char* glyph =
+        stbtt_GetCodepointBitmapSubpixel(&font, scale, scale, pen - std::floor(pen), 0, text[i], &w, &h, &xoff, &yoff);
     for (int gy = 0; glyph && gy < h; gy++)
       for (int gx = 0; gx < w; gx++) {
         Colour p = colour;

@@ -10,7 +10,7 @@
 struct SteamPicture {
   const char* suffix;  // after the id: "p.png", ".png", "_hero.png", "_logo.png", "_icon.png"
   int width, height;
-  bool alpha;          // drawn over a transparent ground
+  bool alpha;  // drawn over a transparent ground
 };
 extern const std::vector<SteamPicture> kSteamPictures;
 

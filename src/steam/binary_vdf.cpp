@@ -13,9 +13,16 @@ constexpr int kMaxDepth = 32;
 // (4 bytes) and the two 64-bit integers; kept as they are.
 size_t fixedSize(uint8_t type) {
   switch (type) {
-    case 0x02: case 0x03: case 0x04: case 0x06: return 4;
-    case 0x07: case 0x0A: return 8;
-    default: return 0;
+    case 0x02:
+    case 0x03:
+    case 0x04:
+    case 0x06:
+      return 4;
+    case 0x07:
+    case 0x0A:
+      return 8;
+    default:
+      return 0;
   }
 }
 

@@ -18,8 +18,8 @@ enum VdfType : uint8_t {
 struct VdfNode {
   uint8_t type = kVdfString;
   std::string key;
-  std::string text;   // a string's text (no NUL); another fixed-size value's raw bytes
-  int32_t number = 0; // an int32's value
+  std::string text;               // a string's text (no NUL); another fixed-size value's raw bytes
+  int32_t number = 0;             // an int32's value
   std::vector<VdfNode> children;  // a map's nodes, in file order
   size_t begin = 0, end = 0;      // where the node lay in the bytes read (type byte to its end)
 };

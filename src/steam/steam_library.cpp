@@ -60,12 +60,12 @@ SteamShortcut launcherShortcut(const std::string& exePath, const std::string& gr
 namespace {
 
 VdfNode shortcutNode(const std::string& key, const SteamShortcut& s) {
-  return vdfMap(key, {vdfInt32("appid", int32_t(s.appId)), vdfString("AppName", s.appName),
-                      vdfString("Exe", s.exe), vdfString("StartDir", s.startDir), vdfString("icon", s.icon),
-                      vdfString("ShortcutPath", ""), vdfString("LaunchOptions", ""), vdfInt32("IsHidden", 0),
-                      vdfInt32("AllowDesktopConfig", 1), vdfInt32("AllowOverlay", 1), vdfInt32("OpenVR", 0),
-                      vdfInt32("Devkit", 0), vdfString("DevkitGameID", ""), vdfInt32("DevkitOverrideAppID", 0),
-                      vdfInt32("LastPlayTime", 0), vdfString("FlatpakAppID", ""), vdfMap("tags")});
+  return vdfMap(key, {vdfInt32("appid", int32_t(s.appId)), vdfString("AppName", s.appName), vdfString("Exe", s.exe),
+                      vdfString("StartDir", s.startDir), vdfString("icon", s.icon), vdfString("ShortcutPath", ""),
+                      vdfString("LaunchOptions", ""), vdfInt32("IsHidden", 0), vdfInt32("AllowDesktopConfig", 1),
+                      vdfInt32("AllowOverlay", 1), vdfInt32("OpenVR", 0), vdfInt32("Devkit", 0),
+                      vdfString("DevkitGameID", ""), vdfInt32("DevkitOverrideAppID", 0), vdfInt32("LastPlayTime", 0),
+                      vdfString("FlatpakAppID", ""), vdfMap("tags")});
 }
 
 // The file's one top-level map of shortcuts.
@@ -140,7 +140,7 @@ bool removeShortcut(const std::string& bytes, const std::string& exePath, std::s
       const VdfNode* exe = vdfFind(child, "Exe");
       const VdfNode* name = vdfFind(child, "AppName");
       removedIds.push_back(id && id->type == kVdfInt32 ? uint32_t(id->number)
-                                                      : shortcutAppId(exe->text, name ? name->text : ""));
+                                                       : shortcutAppId(exe->text, name ? name->text : ""));
       continue;
     }
     // Steam numbers its shortcuts from 0; a shortcut moving up gets the next
@@ -188,8 +188,8 @@ std::vector<SteamAccount> steamAccounts(const std::vector<std::string>& steamDir
 namespace {
 
 struct AccountEdit {
-  std::string path;       // shortcuts.vdf
-  std::string before;     // its bytes (empty: no file)
+  std::string path;    // shortcuts.vdf
+  std::string before;  // its bytes (empty: no file)
   bool existed = false;
   std::string after;
   bool changed = false;
@@ -314,7 +314,8 @@ bool steamInstalled() { return !plat::steamFolders().empty(); }
 
 SteamOutcome addToSteam(App& app) {
   SteamOutcome out = refusedOrNone();
-  if (out.kind == SteamOutcomeKind::None) out = addToSteamAccounts(steamAccounts(plat::steamFolders()), launcherPath(app));
+  if (out.kind == SteamOutcomeKind::None)
+    out = addToSteamAccounts(steamAccounts(plat::steamFolders()), launcherPath(app));
   app.steam.last = out;
   return out;
 }

@@ -41,12 +41,15 @@ std::string sizeText(uint64_t bytes) {
 
 std::string reasonText(BackupReason reason) {
   switch (reason) {
-    case BackupReason::BeforeUpdate: return trs("before an update", "avant une mise à jour");
+    case BackupReason::BeforeUpdate:
+      return trs("before an update", "avant une mise à jour");
     case BackupReason::BeforeFirstRun:
       return trs("before the first game after an update or a rebuild",
                  "avant la première partie après une mise à jour ou une reconstruction");
-    case BackupReason::BeforeRestore: return trs("before a restore", "avant une restauration");
-    case BackupReason::OnRequest: break;
+    case BackupReason::BeforeRestore:
+      return trs("before a restore", "avant une restauration");
+    case BackupReason::OnRequest:
+      break;
   }
   return trs("on request", "à la demande");
 }
@@ -115,7 +118,8 @@ std::string backupLine(const BackupInfo& b) {
 std::string savesOutcomeText(const SavesOutcome& o) {
   const std::string name = fileNameOf(o.file);
   switch (o.kind) {
-    case SavesOutcomeKind::None: return {};
+    case SavesOutcomeKind::None:
+      return {};
     case SavesOutcomeKind::BackedUp:
       return (uiFrench ? "Sauvegardes copiées dans " : "Saves backed up into ") + name + ".";
     case SavesOutcomeKind::Unchanged:
@@ -149,7 +153,8 @@ std::string savesOutcomeText(const SavesOutcome& o) {
 
 std::string steamOutcomeText(const SteamOutcome& o) {
   switch (o.kind) {
-    case SteamOutcomeKind::None: return {};
+    case SteamOutcomeKind::None:
+      return {};
     case SteamOutcomeKind::Added:
       return uiFrench ? "Emberfall est dans la bibliothèque Steam (" + accountsText(o.accounts) +
                             "), avec ses images. Steam l'affichera à son prochain démarrage."
