@@ -173,8 +173,8 @@ TEST_F(Saves, DamagedBackupsAreRefusedAndNothingChanges) {
   std::string badCrc = bytes;
   badCrc[central + 16] = char(badCrc[central + 16] ^ 0x5A);
   // Inside the first entry's data, past its local header, name and extra field.
-  const size_t data = 30 + uint8_t(bytes[26]) + 256u * uint8_t(bytes[27]) + uint8_t(bytes[28]) +
-                      256u * uint8_t(bytes[29]);
+  const size_t data =
+      30 + uint8_t(bytes[26]) + 256u * uint8_t(bytes[27]) + uint8_t(bytes[28]) + 256u * uint8_t(bytes[29]);
   std::string flipped = bytes;
   flipped[data + 1] = char(flipped[data + 1] ^ 0xFF);
   const std::vector<ZipEntry> escaping = {{"../outside.ps2", "x"}};

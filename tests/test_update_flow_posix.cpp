@@ -16,9 +16,9 @@
 #include "saves/backups.h"
 #include "test_files.h"
 #include "test_server.h"
+#include "ui_harness.h"
 #include "update/update_install.h"
 #include "update/version.h"
-#include "ui_harness.h"
 
 namespace fs = std::filesystem;
 
