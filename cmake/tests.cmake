@@ -182,3 +182,19 @@ if(NOT WIN32 AND VEYRA_HOST_PYTHON)
            COMMAND ${VEYRA_HOST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/wayland_scale_test.py ${CMAKE_BINARY_DIR})
   set_tests_properties(wayland_scale PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
 endif()
+
+# The save and Steam commands of the real launcher; the shortcuts file is read
+# back with python3-vdf, an independent reader of Steam's binary format.
+if(NOT WIN32 AND VEYRA_HOST_PYTHON)
+  add_test(NAME player_things
+           COMMAND ${VEYRA_HOST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/player_things_test.py ${CMAKE_BINARY_DIR})
+  set_tests_properties(player_things PROPERTIES TIMEOUT 300)
+endif()
+if(WIN32)
+  find_program(VEYRA_HOST_PYTHON_WIN NAMES python3)
+  if(VEYRA_HOST_PYTHON_WIN)
+    add_test(NAME player_things_wine
+             COMMAND ${VEYRA_HOST_PYTHON_WIN} ${CMAKE_SOURCE_DIR}/tests/player_things_test.py ${CMAKE_BINARY_DIR} wine)
+    set_tests_properties(player_things_wine PROPERTIES TIMEOUT 300)
+  endif()
+endif()

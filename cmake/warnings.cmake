@@ -10,7 +10,7 @@
 # offsets and file contents, where a silent narrowing loses data; ImGui's mix
 # of int and float pixel maths would drown it in ui/, the tests and benches.
 set(VEYRA_WERROR "$ENV{VEYRA_WERROR}")
-set(VEYRA_CONVERSION_FOLDERS plat prepare update settings)
+set(VEYRA_CONVERSION_FOLDERS plat prepare update settings saves steam)
 
 function(veyra_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wno-unused-parameter

@@ -27,6 +27,7 @@ struct Screen {
   std::function<void(App&)> setup;
   double uptime = 3.0;
   bool motion = true;
+  bool scrollCard = false;  // the card's view scrolled to its end, for rows below the fold
 };
 
 void touch(const fs::path& p) {
@@ -114,6 +115,28 @@ int main(int argc, char** argv) {
       app.progress.feed(line, now - 400);
   };
   const std::string pickerDir = plat::pathToUtf8(pickerFolder(out));
+  // A user folder with a few backups, as a season of play leaves it.
+  const std::pair<const char*, uintmax_t> backupFiles[] = {{"saves_2026-12-13_18-42-07_0.1.6_manual.zip", 412000},
+                                                           {"saves_2026-12-12_21-05-44_0.1.6_first-run.zip", 398000},
+                                                           {"saves_2026-12-12_20-58-13_0.1.5_update.zip", 396500},
+                                                           {"saves_2026-12-01_09-12-30_0.1.5_restore.zip", 8200}};
+  for (const auto& [name, size] : backupFiles) {
+    const fs::path file = out / "user" / "backups" / name;
+    touch(file);
+    std::error_code ec;
+    fs::resize_file(file, size, ec);
+  }
+  auto maintenance = [&](App& app) {
+    prepared(app, true);
+    app.currentTab = 2;
+  };
+  auto steamRows = [&](App& app, bool installed, SteamOutcomeKind last) {
+    maintenance(app);
+    app.steam.lookedFor = true;
+    app.steam.installed = installed;
+    app.steam.last.kind = last;
+    app.steam.last.accounts = 1;
+  };
   // Focused at the top of the list and at its end: between them, every name shows.
   // A folder of 10,000 images with mixed names, made once.
   const fs::path bigDir = out / "picker-big" / "Images";
@@ -164,7 +187,11 @@ int main(int argc, char** argv) {
          a.missingItem = "kit\\python\\python.exe";
          a.releaseDir = "C:\\Games\\Veyra Launcher";
        }},
-      {"quit", [&](App& a) { prepared(a, false); a.quitConfirmOpen = true; }},
+      {"quit",
+       [&](App& a) {
+         prepared(a, false);
+         a.quitConfirmOpen = true;
+       }},
       {"whats-new",
        [&](App& a) {
          prepared(a, true);
@@ -176,7 +203,11 @@ int main(int argc, char** argv) {
       {"motion-off-b", [](App& a) { a.stage = NoDisc; }, 11.0, false},
       {"motion-on-b", [](App& a) { a.stage = NoDisc; }, 11.0, true},
       {"play-ready", [&](App& a) { prepared(a, false); }},
-      {"play-ready-fr", [&](App& a) { prepared(a, false); uiFrench = true; }},
+      {"play-ready-fr",
+       [&](App& a) {
+         prepared(a, false);
+         uiFrench = true;
+       }},
       {"play-built",
        [&](App& a) {
          prepared(a, true);
@@ -203,8 +234,16 @@ int main(int argc, char** argv) {
          a.crashReport = "C:\\Users\\me\\AppData\\Roaming\\Veyra\\crashes\\crash-2026-12-10.txt";
        }},
       {"preparing", [&](App& a) { preparing(a); }},
-      {"preparing-fr", [&](App& a) { preparing(a); uiFrench = true; }},
-      {"preparing-settings", [&](App& a) { preparing(a); a.currentTab = 1; }},
+      {"preparing-fr",
+       [&](App& a) {
+         preparing(a);
+         uiFrench = true;
+       }},
+      {"preparing-settings",
+       [&](App& a) {
+         preparing(a);
+         a.currentTab = 1;
+       }},
       {"stopped",
        [&](App& a) {
          prepared(a, false);
@@ -212,10 +251,29 @@ int main(int argc, char** argv) {
          a.progress.failedStep = "compile";
          a.progress.errorMessage = "compile: No space left on device";
        }},
-      {"settings", [&](App& a) { prepared(a, true); a.currentTab = 1; a.video.videoSaved = true; }},
-      {"settings-fr", [&](App& a) { prepared(a, true); a.currentTab = 1; uiFrench = true; }},
-      {"maintenance", [&](App& a) { prepared(a, true); a.currentTab = 2; }},
-      {"maintenance-fr", [&](App& a) { prepared(a, true); a.currentTab = 2; uiFrench = true; }},
+      {"settings",
+       [&](App& a) {
+         prepared(a, true);
+         a.currentTab = 1;
+         a.video.videoSaved = true;
+       }},
+      {"settings-fr",
+       [&](App& a) {
+         prepared(a, true);
+         a.currentTab = 1;
+         uiFrench = true;
+       }},
+      {"maintenance",
+       [&](App& a) {
+         prepared(a, true);
+         a.currentTab = 2;
+       }},
+      {"maintenance-fr",
+       [&](App& a) {
+         prepared(a, true);
+         a.currentTab = 2;
+         uiFrench = true;
+       }},
       {"maintenance-portable-fr",
        [&](App& a) {
          prepared(a, true);
@@ -242,6 +300,37 @@ int main(int argc, char** argv) {
          a.discRejection = DiscRejection::NotAnImage;
          a.discCheckOutput = "no ISO 9660 volume descriptor";
        }},
+      {"maintenance-saves",
+       [&](App& a) {
+         maintenance(a);
+         a.saves.last = {
+             SavesOutcomeKind::BackedUp, BackupReason::OnRequest, "saves_2026-12-13_18-42-07_0.1.6_manual.zip", {}, {}};
+       }},
+      {"backups-list",
+       [&](App& a) {
+         maintenance(a);
+         a.saves.chooserOpen = true;
+       }},
+      {"backups-list-fr",
+       [&](App& a) {
+         maintenance(a);
+         a.saves.chooserOpen = true;
+         uiFrench = true;
+       }},
+      {"steam-added", [&](App& a) { steamRows(a, true, SteamOutcomeKind::Added); }, 3.0, true, true},
+      {"steam-running-fr",
+       [&](App& a) {
+         steamRows(a, true, SteamOutcomeKind::SteamRunning);
+         uiFrench = true;
+       },
+       3.0, true, true},
+      {"steam-running", [&](App& a) { steamRows(a, true, SteamOutcomeKind::SteamRunning); }, 3.0, true, true},
+      {"no-steam-fr",
+       [&](App& a) {
+         steamRows(a, false, SteamOutcomeKind::None);
+         uiFrench = true;
+       },
+       3.0, true, true},
       {"play-built-checking",
        [&](App& a) {
          prepared(a, true);
@@ -274,6 +363,9 @@ int main(int argc, char** argv) {
       drawUi(app);
       const bool last = frame == 5;
       presentFrame(last ? plat::pathToUtf8(out / (std::string(screen.name) + ".png")) : std::string());
+      if (screen.scrollCard)
+        for (ImGuiWindow* w : GImGui->Windows)
+          if (std::string(w->Name).find("##card") != std::string::npos) ImGui::SetScrollY(w, w->ScrollMax.y);
     }
     app.building = false;  // nothing was started; leave nothing to stop
     std::printf("%s\n", screen.name);

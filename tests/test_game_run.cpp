@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "plat/process.h"
 #include "plat/text.h"
+#include "saves/backups.h"
 #include "test_files.h"
 
 namespace {
@@ -90,6 +91,22 @@ TEST_F(GameRun, OrdinaryEndBringsTheLauncherBack) {
   EXPECT_EQ(app.crashReport, "");
   EXPECT_FALSE(app.crashedWithoutReport);
   EXPECT_NE(readFile(log).find("SLUS_209.99"), std::string::npos);
+}
+
+// The saves are backed up before the first game of a build, and the game
+// then writes its memory card.
+TEST_F(GameRun, TheFirstRunBacksUpTheSavesTheGameThenWrites) {
+  const fs::path card = root / "user" / "memcards" / "Mcd001.ps2";
+  writeFile(card, "EMBERFALL MEMORY CARD\nruns 4\n");
+  launch();
+  const std::vector<BackupInfo> backups = listBackups(app.userDir);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(backups[0].reason, BackupReason::BeforeFirstRun);
+  const fs::path log = root / "user" / "logs" / "game.log";
+  ASSERT_TRUE(waitFor([&] { return readFile(log).find("window ") != std::string::npos; })) << readFile(log);
+  plat::closeProcessWindows(app.game);
+  pollToEnd();
+  EXPECT_EQ(readFile(card), "EMBERFALL MEMORY CARD\nruns 5\n");
 }
 
 // Portable mode: the game learns the user folder from the environment for

@@ -13,11 +13,13 @@
 
 #include "app/app.h"
 #include "plat/text.h"
+#include "saves/backups.h"
 #include "test_files.h"
 #include "test_server.h"
 #include "ui/words.h"
 #include "ui_harness.h"
 #include "update/update_install.h"
+#include "update/version.h"
 
 namespace fs = std::filesystem;
 
@@ -104,6 +106,8 @@ TEST(UpdateFlow, InstallsAndRestarts) {
   Release release("veyra-update-ok");
   App app;
   release.into(app, server);
+  app.userDir = (release.dir / "user").string();
+  writeFile(release.dir / "user" / "memcards" / "Mcd001.ps2", "a card");
   app.startUpdate("v0.1.7", "0.1.7");
   ASSERT_EQ(app.updateStage, Downloading);
   runUpdate(app);
@@ -113,6 +117,11 @@ TEST(UpdateFlow, InstallsAndRestarts) {
   EXPECT_EQ(readFile(release.dir / "launcher.txt"), "launcher 0.1.7\n");
   EXPECT_EQ(readFile(release.dir / "source" / "release.ini"), "version=0.1.7\n");
   EXPECT_FALSE(fs::exists(release.dir / "update" / releaseAssetName("0.1.7")));
+  // The saves were backed up before the new files went in.
+  const std::vector<BackupInfo> backups = listBackups(app.userDir);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(backups[0].reason, BackupReason::BeforeUpdate);
+  EXPECT_EQ(backups[0].version, launcherVersion);
 }
 
 TEST(UpdateFlow, UpdateNowStartsOnceTheCheckOffersARelease) {

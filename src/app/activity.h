@@ -4,12 +4,13 @@
 // a build reads the disc image a check may be about to replace, and the game
 // reads what a build writes. The release check only reads the network and
 // may run beside anything. Every operation and every button that starts one
-// of them asks here, so the two can never disagree.
+// of them asks here, so the two can never disagree. Putting a save backup
+// back is refused while any of them runs: the game writes the memory cards.
 #pragma once
 
 struct App;
 
-enum class Activity { DiscCheck, Build, Game, Update };
+enum class Activity { DiscCheck, Build, Game, Update, SaveRestore };
 
 // True while none of the exclusive activities runs.
 bool canStart(const App& app, Activity activity);

@@ -16,8 +16,10 @@
 #include "plat/process.h"
 #include "prepare/disc_check.h"
 #include "prepare/progress.h"
+#include "saves/backups.h"
 #include "settings/launcher_settings.h"
 #include "settings/video_settings.h"
+#include "steam/steam_library.h"
 #include "ui/disc_picker.h"
 #include "update/update_check.h"
 #include "update/update_install.h"
@@ -137,6 +139,8 @@ struct App {
   double uptime = 0;
   std::string screenshotPath;
   AccessState access;  // speech, contrast, text size and motion
+  SavesState saves;  // the save backups' last outcome and the restore list
+  SteamState steam;  // the last "Add to Steam" or "Remove from Steam"
 
   App() = default;
   ~App();

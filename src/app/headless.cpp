@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "app/desktop_entry.h"
 #include "app/json_line.h"
+#include "app/headless_player.h"
 #include "app/options.h"
 #include "game/game_run.h"
 #include "plat/console.h"
@@ -479,8 +480,10 @@ bool parseVideoSize(const std::string& text, int& width, int& height) {
 }
 
 std::string headlessUsageError(const Options& o) {
-  const int commands = int(o.verify) + int(o.prepare) + int(o.play) + int(o.status) + int(o.installDesktopEntry);
-  if (commands > 1) return "Give one command: --verify, --prepare, --play, --status or --install-desktop-entry.";
+  const int commands = int(o.verify) + int(o.prepare) + int(o.play) + int(o.status) + int(o.installDesktopEntry) +
+                       int(o.backupSaves) + int(o.restoreSavesGiven) + int(o.addToSteam) + int(o.removeFromSteam);
+  if (commands > 1) return "Give one command: --verify, --prepare, --play, --status or another of --help's.";
+  if (o.restoreSavesGiven && o.restoreSaves.empty()) return "--restore-saves needs a backup file.";
   if (commands == 0) return "--json, --disc, --video-mode and --video-size go with a command; see --help.";
   if (o.verify && o.verifyImage.empty()) return "--verify needs a disc image.";
   if (o.discGiven && !o.prepare) return "--disc goes with --prepare.";
@@ -519,6 +522,7 @@ int runHeadless(const Options& options) {
   else if (options.verify) code = command.missingRelease() ? kExitUsage : command.verify(options.verifyImage);
   else if (options.prepare) code = command.prepare();
   else if (options.play) code = command.play();
+  else if (options.playerCommand()) code = runPlayerCommand(*app, options);
   app.reset();
   // Everything is saved: a closing console may now end the process.
   plat::stopHandled();

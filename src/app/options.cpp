@@ -49,6 +49,12 @@ Options parseOptions(const std::vector<std::string>& args) {
       o.videoSize = value();
     } else if (a == "--status") o.status = true;
     else if (a == "--install-desktop-entry") o.installDesktopEntry = true;
+    else if (a == "--backup-saves") o.backupSaves = true;
+    else if (a == "--restore-saves") {
+      o.restoreSavesGiven = true;
+      o.restoreSaves = value();
+    } else if (a == "--add-to-steam") o.addToSteam = true;
+    else if (a == "--remove-from-steam") o.removeFromSteam = true;
     else if (a == "--json") o.json = true;
     else if (a == "--help") o.help = true;
   }
@@ -82,6 +88,10 @@ std::string helpText(const HelpPlatform& platform) {
         "  --install-desktop-entry  add this launcher to the desktop's application menu:\n"
         "                         the entry and icons go to $XDG_DATA_HOME or ~/.local/share\n";
   text +=
+      "  --backup-saves         back the saves up now into the user folder's backups/\n"
+      "  --restore-saves FILE   put a backup back, backing up the saves it replaces first\n"
+      "  --add-to-steam         add the game to Steam's library (Steam must be closed)\n"
+      "  --remove-from-steam    take it out of Steam's library again\n"
       "  --json                 machine-readable output\n"
       "  --help                 this list\n"
       "Exit codes: 0 done, 1 disc rejected / build failed / game crashed, 2 bad usage or\n";

@@ -38,14 +38,19 @@ struct Options {
   std::string videoMode, videoSize;
   bool status = false;
   bool installDesktopEntry = false;
+  bool backupSaves = false, restoreSavesGiven = false, addToSteam = false, removeFromSteam = false;
+  std::string restoreSaves;  // the backup to put back
   bool json = false;
   bool help = false;
 
+  // A command about the player's saves or Steam's library.
+  bool playerCommand() const { return backupSaves || restoreSavesGiven || addToSteam || removeFromSteam; }
   bool textMode() const { return version || !selfCheck.empty(); }
   // Any headless option, the modifiers included, so a stray --json or
   // --disc is answered on the terminal instead of opening a window.
   bool headlessMode() const {
-    return help || verify || prepare || play || status || installDesktopEntry || json || discGiven || videoModeGiven || videoSizeGiven;
+    return help || verify || prepare || play || status || installDesktopEntry || json || discGiven || videoModeGiven ||
+           videoSizeGiven || playerCommand();
   }
 };
 

@@ -11,6 +11,7 @@
 #include "plat/listing.h"
 #include "plat/process.h"
 #include "plat/text.h"
+#include "saves/backups.h"
 
 bool gamePrepared(const App& app) {
   return plat::pathExists(app.gameExe) && plat::pathExists(app.gameElf) && !app.settings.buildPending;
@@ -24,6 +25,7 @@ void App::launchGame() {
   gameStartError.clear();
   crashedWithoutReport = false;
   status = {};
+  backupBeforeFirstRun(*this);
   std::string error;
   // The game finds the user folder by the environment's rules alone; in
   // portable mode it is told, so its saves stay on the stick too. RA2V_USER_DIR

@@ -1,4 +1,5 @@
-// The Maintenance tab: rebuild, disc image, folders and the update check.
+// The Maintenance tab: rebuild, disc image, folders, save backups, the update
+// check and Steam.
 #include <imgui.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "plat/text.h"
 #include "ui/focus.h"
 #include "ui/palette.h"
+#include "ui/player_things.h"
 #include "ui/style.h"
 #include "ui/views.h"
 #include "ui/words.h"
@@ -104,6 +106,7 @@ void drawMaintenanceTab(App& app, float W) {
   discCheckOutcome(app, W);
   if (actionRow(row, tr("Open saves folder", "Dossier des sauvegardes"), userFolderLine(app), true, targetRow == 2))
     plat::shellOpen(app.userDir);
+  drawSavesRows(app, row);
   if (actionRow(row, tr("Open game logs", "Journaux du jeu"),
                 tr("What the game wrote, and crash reports.", "Ce que le jeu a écrit, et les rapports de plantage."),
                 true))
@@ -124,4 +127,5 @@ void drawMaintenanceTab(App& app, float W) {
   }
   if (actionRow(row, tr("Check for updates", "Vérifier les mises à jour"), versionLine(app), state != UpdateChecking))
     app.updateCheck->start(app.updateUrl, true);
+  drawSteamRows(app, row);
 }

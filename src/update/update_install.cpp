@@ -12,6 +12,7 @@
 #include "plat/process.h"
 #include "plat/shell.h"
 #include "plat/text.h"
+#include "saves/backups.h"
 #include "update/release_manifest.h"
 #include "update/release_signature.h"
 #include "update/version.h"
@@ -127,6 +128,17 @@ void App::pollUpdate() {
       return;
     }
     std::string zip = archivePath(*this);
+    // The saves are kept before anything is replaced; an update that could
+    // not keep them does not go ahead.
+    std::string backupError;
+    if (!backupSaves(*this, BackupReason::BeforeUpdate, backupError)) {
+      updateStage = UpdateStageFailed;
+      updateMessage = (uiFrench ? "Les sauvegardes n'ont pas pu être copiées, la mise à jour n'a pas été installée : "
+                                : "The saves could not be backed up, so the update was not installed: ") +
+                      backupError + ".";
+      removeDownload(zip, updateDir(*this));
+      return;
+    }
     updateBytesDone.store(0);
     updateBytesTotal.store(0);
     std::string startError;

@@ -1,6 +1,7 @@
 // A stand-in for the prepared game: it honours the game's side of the
 // launcher's contract (arguments, user folder, video.ini, log, crash reports,
-// test variables, window captures) and otherwise just draws a moving colour.
+// test variables, window captures), keeps a memory card, and otherwise just
+// draws a moving colour.
 #include <SDL3/SDL.h>
 #include <SDL3/SDL_main.h>
 #include <SDL3/SDL_opengl.h>
@@ -137,6 +138,23 @@ bool capture(const Gl& gl, int w, int h, const fs::path& file) {
   return writePng(plat::pathToUtf8(file), flipped.data(), uint32_t(w), uint32_t(h), false);
 }
 
+// The game keeps its memory cards in memcards/ of the user folder and writes
+// to the first one as it runs: each run counts itself there, so every run
+// leaves the saves different from before.
+void writeMemoryCard(const fs::path& user) {
+  std::error_code ec;
+  fs::create_directories(user / "memcards", ec);
+  const std::string path = plat::pathToUtf8(user / "memcards" / "Mcd001.ps2");
+  std::string card;
+  long runs = 0;
+  if (plat::readWholeFile(path, card)) std::sscanf(card.c_str(), "EMBERFALL MEMORY CARD\nruns %ld", &runs);
+  if (FILE* f = plat::openFile(path, "wb")) {
+    std::fprintf(f, "EMBERFALL MEMORY CARD\nruns %ld\n", runs + 1);
+    std::fclose(f);
+  }
+  logLine("memory card %s, run %ld", path.c_str(), runs + 1);
+}
+
 // One file per crash, never reusing an earlier name.
 fs::path writeCrashReport(const fs::path& crashes, double seconds) {
   std::error_code ec;
@@ -178,6 +196,7 @@ int main(int argc, char** argv) {
   }
   logLine("elf %s", elf.c_str());
   logLine("iso %s", iso.c_str());
+  writeMemoryCard(user);
 
   if (!SDL_Init(SDL_INIT_VIDEO)) {
     fail(std::string("video start failed: ") + SDL_GetError());
