@@ -5,9 +5,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/activity.h"
 #include "app/app.h"
@@ -33,6 +35,7 @@ struct GamepadSession : testing::Test {
   TempDir dir;
   fs::path root, control, disc;
   std::unique_ptr<App> app;
+  std::vector<std::string> spoken;  // what the launcher said aloud, one utterance a line
 
   GamepadSession() {
     root = dir.path / "release";
@@ -59,6 +62,9 @@ struct GamepadSession : testing::Test {
     app->resolveLayout(plat::pathToUtf8(root));
     plat::setEnv("RA2V_USER_DIR", "");
     app->settings.updateCheck = false;
+    // Everything the launcher would say aloud is recorded.
+    app->settings.speech = AutoChoice::On;
+    app->access.sink = [this](const std::string& words, const char*) { spoken.push_back(words); };
     // A disc checked before from the same folder: the launcher's picker opens there.
     app->discCheckImage = plat::pathToUtf8(dir.path / "discs" / "Emberfall (old).iso");
   }
@@ -87,7 +93,27 @@ struct GamepadSession : testing::Test {
     app->pollGame();
     trace.entries.clear();
     if (app->launcherHidden) return;
-    ui.frame([&] { drawUi(*app); });
+    ui.frame([&] {
+      beginAccessFrame(*app);
+      drawUi(*app);
+      speakFrame(*app);
+    });
+  }
+  // Whether an utterance holds `words`.
+  bool said(const std::string& words) const {
+    return std::any_of(spoken.begin(), spoken.end(), [&](const std::string& s) { return s.find(words) != std::string::npos; });
+  }
+  // Nothing is said twice in a row, and a whole session from the welcome page
+  // to the game's start says each screen and each button the player pressed.
+  void checkTranscript(const std::vector<std::string>& expected) {
+    for (size_t i = 1; i < spoken.size(); ++i) EXPECT_NE(spoken[i], spoken[i - 1]) << "said twice: " << spoken[i];
+    for (const std::string& words : expected) EXPECT_TRUE(said(words)) << "never said: " << words;
+    // VEYRA_SPEECH_TRANSCRIPT names a file to keep the session's words in.
+    if (const std::string file = plat::getEnv("VEYRA_SPEECH_TRANSCRIPT"); !file.empty()) {
+      std::string text;
+      for (const std::string& line : spoken) text += line + "\n";
+      writeFile(file, text);
+    }
   }
   // Frames until `done` holds (an outside program has to answer), or false.
   bool frameUntil(const std::function<bool()>& done) {
@@ -249,6 +275,44 @@ TEST_F(GamepadSession, WholeSessionWithTheGamepadAlone) {
   EXPECT_TRUE(app->quitNow);
   EXPECT_TRUE(app->stopRequested);
   EXPECT_TRUE(app->lastInputGamepad);  // nothing but the pad all along
+  checkTranscript({"Welcome", "Select your disc image…, button", "Emberfall.iso", "Prepare the game, button",
+                   "Preparing the game", "Stop, button", "Continue preparing, button", "The game is ready",
+                   "Play, button", "Windowed, selected, 1 of 3", "Rebuild, button"});
+}
+
+// The same session with the keyboard alone, the system's file dialog
+// answering: from the welcome page to the game's start, every step is said.
+TEST_F(GamepadSession, KeyboardSessionSpeaksEveryStep) {
+  app->pickDiscImage = [this] { return plat::pathToUtf8(disc); };
+  frame();
+  frame();
+  auto key = [&](ImGuiKey k) {
+    ui.key(k, true);
+    frame();
+    ui.key(k, false);
+    frame();
+  };
+  ASSERT_EQ(focused(), "Select your disc image…");  // the welcome page's default button
+  key(ImGuiKey_Enter);
+  answer("check", "ok");
+  ASSERT_TRUE(frameUntil([&] { return app->stage == Ready; }));
+  frame();
+  ASSERT_EQ(focused(), "Prepare the game");
+  key(ImGuiKey_Enter);
+  ASSERT_TRUE(app->building);
+  frame();
+  answer("build", std::string("ok\n") + kCommit);
+  ASSERT_TRUE(frameUntil([&] { return !app->building; }));
+  frame();
+  ASSERT_EQ(focused(), "Play");
+  key(ImGuiKey_F1);  // where am I: the screen and the focus again
+  key(ImGuiKey_Enter);
+  ASSERT_TRUE(app->gameRunning);
+  answer("game", "quit");
+  ASSERT_TRUE(frameUntil([&] { return !app->gameRunning && !app->launcherHidden; }));
+  EXPECT_FALSE(app->lastInputGamepad);
+  checkTranscript({"Welcome", "Select your disc image…, button", "Prepare the game, button", "Preparing the game",
+                   "Stop, button", "The game is ready", "Play, button"});
 }
 
 // The player's last device decides: a key or a click after the pad hands the

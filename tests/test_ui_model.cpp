@@ -62,6 +62,7 @@ namespace {
 //   stale        the loop drew nothing more, yet a frame drawn now would show something else
 //   pad          with the gamepad in use, no item holds the focus once the screen settled
 //   language     a text of the other language's table on the screen
+//   speech       words said aloud in the other language, or the same words twice in a row
 //   hang, crash  an activity that never ends; an exception out of a step
 const char* const kKnownFaults = "";
 
@@ -128,6 +129,10 @@ struct Model {
   // The pieces of text only one language has, from the trace's pairs.
   size_t languagePairsSeen = 0;
   std::vector<std::string> onlyEnglish, onlyFrench;
+  // What the launcher said aloud (speech is on all along), and how much of it
+  // the rules have looked at.
+  std::vector<std::pair<std::string, bool>> spoken;  // the words, and whether the interface was French
+  size_t spokenChecked = 0;
   // What the game last wrote into video.ini on its own; empty before it has.
   std::string gameFrameRate;
   // Where the player last started a disc check, and where its rejection belongs.
@@ -174,6 +179,10 @@ struct Model {
     app->resolveLayout(plat::pathToUtf8(root));
     plat::setEnv("RA2V_USER_DIR", "");
     app->pickDiscImage = [this] { return pickDisc(); };
+    app->settings.speech = AutoChoice::On;
+    app->access.sink = [this](const std::string& words, const char* language) {
+      spoken.emplace_back(words, std::string(language) == "fr");
+    };
     // The restarted "launcher" after an update is this test program again:
     // asked to run no test, it ends at once.
     app->restartArgs = {"--gtest_filter=-*"};
@@ -261,7 +270,11 @@ struct Model {
   void draw() {
     const PaceFacts f = paceFacts();
     trace.entries.clear();
-    ui.frame([&] { drawUi(*app); });
+    ui.frame([&] {
+      beginAccessFrame(*app);
+      drawUi(*app);
+      speakFrame(*app);
+    });
     frameDrawn(pacer, f.now, f.digest, takeTimedElementMark(), interfaceSettling(*app));
     checkActivities();
   }
@@ -468,6 +481,16 @@ struct Model {
       }
       onlyEnglish = onlyIn(english, french);
       onlyFrench = onlyIn(french, english);
+    }
+    // Speech says the screen's own words: in its language, and never the same twice in a row.
+    for (; spokenChecked < spoken.size(); ++spokenChecked) {
+      const auto& [words, french] = spoken[spokenChecked];
+      if (spokenChecked > 0 && words == spoken[spokenChecked - 1].first)
+        fault("speech", "\"" + words + "\" was said twice in a row (view " + view() + ")");
+      for (const std::string& piece : french ? onlyEnglish : onlyFrench)
+        if (words.find(piece) != std::string::npos)
+          return fault("speech", std::string("with the interface in ") + (french ? "French" : "English") + ", \"" +
+                                     words + "\" was said (view " + view() + ")");
     }
     const std::vector<std::string>& other = uiFrench ? onlyEnglish : onlyFrench;
     for (const auto& e : trace.entries)

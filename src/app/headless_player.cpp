@@ -4,12 +4,15 @@
 // standard error in plain mode.
 #include "app/headless_player.h"
 
+#include "app/json_line.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "app/app.h"
 #include "app/headless.h"
+#include "app/json_line.h"
 #include "app/options.h"
 #include "plat/console.h"
 #include "plat/text.h"
@@ -59,10 +62,10 @@ const Named& named(const Named (&table)[N], int kind) {
 int report(bool json, const char* event, const Named& result, const std::string& message, const std::string& file,
            int accounts) {
   if (json) {
-    std::string line = "{\"event\":" + jsonString(event) + ",\"result\":" + jsonString(result.code) +
-                       ",\"file\":" + (file.empty() ? std::string("null") : jsonString(file));
-    if (accounts >= 0) line += ",\"accounts\":" + std::to_string(accounts);
-    plat::writeText(stdout, line + ",\"message\":" + jsonString(message) + "}\n");
+    JsonLine line;
+    line.field("event", event).field("result", result.code).fieldOrNull("file", file);
+    if (accounts >= 0) line.field("accounts", accounts);
+    line.field("message", message).write(stdout);
   } else {
     plat::writeText(result.ok ? stdout : stderr, message + "\n");
   }

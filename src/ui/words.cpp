@@ -124,6 +124,10 @@ std::string updateWords(const UpdateNote& note) {
              trs("): nothing was installed.", ") : rien n'a été installé.");
     case UpdateNoteKind::DownloadFailed:
       return trs("The download failed: ", "Le téléchargement a échoué : ") + note.detail + ".";
+    case UpdateNoteKind::SavesNotKept:
+      return trs("The saves could not be backed up, so the update was not installed: ",
+                 "Les sauvegardes n'ont pas pu être copiées, la mise à jour n'a pas été installée : ") +
+             note.detail + ".";
     case UpdateNoteKind::Refused:
       return refusalWords(note.code, note.detail);
     case UpdateNoteKind::CouldNotStart:

@@ -133,9 +133,7 @@ void App::pollUpdate() {
     std::string backupError;
     if (!backupSaves(*this, BackupReason::BeforeUpdate, backupError)) {
       updateStage = UpdateStageFailed;
-      updateMessage = (uiFrench ? "Les sauvegardes n'ont pas pu être copiées, la mise à jour n'a pas été installée : "
-                                : "The saves could not be backed up, so the update was not installed: ") +
-                      backupError + ".";
+      updateNote = {UpdateNoteKind::SavesNotKept, updateVersion, backupError, 0};
       removeDownload(zip, updateDir(*this));
       return;
     }

@@ -34,6 +34,7 @@ enum class UpdateNoteKind {
   NotNewer,        // the release offered is not newer than this launcher
   NotTakenEffect,  // this restart chain installed `version` and the launcher stayed older
   DownloadFailed,  // detail: the transfer's text
+  SavesNotKept,    // the saves could not be backed up, so nothing was installed; detail: why
   Refused,         // code: the ReleaseRefusal; detail: what differed
   CouldNotStart,   // the update script did not start; detail: the system's text
   RestartFailed,   // `version` is installed, the new launcher did not start; detail: the system's text
