@@ -369,19 +369,24 @@ void drawDiscPicker(App& app) {
   // "/") it becomes a field to type a path into.
   RowAction action;
   const bool wasEditing = picker.editingPath;
+  const ImGuiID fieldShown = ImGui::GetID("##pathfieldshown");
   ImGui::PushFont(textFont(), kM.pathSize * s);
   if (picker.editingPath) {
     char buffer[4096];
     std::snprintf(buffer, sizeof buffer, "%s", picker.pathText.c_str());
     ImGui::SetNextItemWidth(innerW);
-    if (ImGui::GetActiveID() != ImGui::GetID("##pathfield")) ImGui::SetKeyboardFocusHere();
+    // Asked once, on the field's first frame: asking again before the field
+    // takes the keys would restart the request.
+    if (!ImGui::GetStateStorage()->GetBool(fieldShown)) ImGui::ActivateItemByID(ImGui::GetID("##pathfield"));
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(kM.rowPadX * s, kM.pathPadY * s));
     const bool entered = ImGui::InputText("##pathfield", buffer, sizeof buffer, ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::PopStyleVar();
+    ImGui::GetStateStorage()->SetBool(fieldShown, true);
     picker.pathText = buffer;
     if (entered) action = openTyped(picker, picker.pathText);
     if (entered || ImGui::IsItemDeactivated()) picker.editingPath = false;
   } else {
+    ImGui::GetStateStorage()->SetBool(fieldShown, false);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     if (ImGui::InvisibleButton("##pathline", ImVec2(innerW, pathH))) {
       picker.editingPath = true;

@@ -8,6 +8,7 @@
 
 #include "app/activity.h"
 #include "app/app.h"
+#include "ui/focus.h"
 #include "ui/palette.h"
 #include "ui/style.h"
 #include "ui/views.h"
