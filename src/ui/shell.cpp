@@ -14,6 +14,7 @@
 #include "app/window.h"
 #include "plat/bidi.h"
 #include "plat/shell.h"
+#include "plat/text.h"
 #include "ui/disc_picker.h"
 #include "ui/focus.h"
 #include "ui/gamepad.h"

@@ -162,7 +162,7 @@ constexpr HighContrastColour kHighContrast[] = {
     {kC.primaryEdgeRgb, 0xFFFFFF, 0xFFFFFF},
     {kC.primaryTextRgb, 0x000000, 0x000000},
     {kC.linkRgb, 0xFFE500, 0x000000},
-    {kC.navCursorRgb, 0xFFE500, 0xFFE500},
+    {kFocusRing, 0xFFE500, 0xFFE500},
     {kC.sheenRgb, 0x000000, 0x000000},
 };
 constexpr float kHighContrastGlowBelow = 0.15f, kHighContrastFillBelow = 0.3f;
