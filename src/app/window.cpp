@@ -89,7 +89,7 @@ void setWindowIcon() {
   const unsigned char* rgba = nullptr;
   size_t size = 0;
   if (!plat::findResource("ICON_RGBA", rgba, size)) return;
-  const int side = int(std::lround(std::sqrt(double(size / 4))));
+  const int side = int(std::lround(std::sqrt(double(size) / 4)));
   if (side <= 0 || size_t(side) * size_t(side) * 4 != size) return;
   // SDL only reads the pixels, and copies them for the window system.
   SDL_Surface* icon =

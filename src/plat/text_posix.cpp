@@ -86,6 +86,7 @@ namespace {
 // message (exit code 0). A tool that is missing or cannot reach a display fails.
 bool runDialogTool(const std::vector<std::string>& args) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
