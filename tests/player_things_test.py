@@ -44,10 +44,8 @@ class Launcher:
             self.env.pop("XDG_DATA_HOME", None)
 
     def native(self, path):
-        if not self.wine:
-            return path
-        return subprocess.run(["winepath", "-w", path], capture_output=True, text=True, check=True,
-                              timeout=TIMEOUT).stdout.strip()
+        # Wine's Z: drive is the root of the file system.
+        return path if not self.wine else "Z:" + path.replace("/", "\\")
 
     def run(self, *args):
         command = (["wine"] if self.wine else []) + [self.exe, "--json", *args]
