@@ -94,7 +94,8 @@ def check_steam(launcher, work):
         fail("the other shortcut changed or the count is wrong: %r" % data)
     ours = data["1"]
     exe = launcher.native(os.path.realpath(launcher.exe))
-    folder = os.path.dirname(exe) + ("\\" if launcher.wine else "/")
+    separator = "\\" if launcher.wine else "/"
+    folder = exe[:exe.rfind(separator) + 1]
     expected_id = zlib.crc32(('"%s"Emberfall' % exe).encode()) | 0x80000000
     if ours.get("AppName") != "Emberfall" or ours.get("Exe") != '"%s"' % exe or ours.get("StartDir") != '"%s"' % folder:
         fail("the shortcut's fields: %r" % ours)
