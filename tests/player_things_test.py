@@ -44,10 +44,8 @@ class Launcher:
             self.env.pop("XDG_DATA_HOME", None)
 
     def native(self, path):
-        if not self.wine:
-            return path
-        return subprocess.run(["winepath", "-w", path], capture_output=True, text=True, check=True,
-                              timeout=TIMEOUT).stdout.strip()
+        # Wine's Z: drive is the root of the file system.
+        return path if not self.wine else "Z:" + path.replace("/", "\\")
 
     def run(self, *args):
         command = (["wine"] if self.wine else []) + [self.exe, "--json", *args]
@@ -96,7 +94,8 @@ def check_steam(launcher, work):
         fail("the other shortcut changed or the count is wrong: %r" % data)
     ours = data["1"]
     exe = launcher.native(os.path.realpath(launcher.exe))
-    folder = os.path.dirname(exe) + ("\\" if launcher.wine else "/")
+    separator = "\\" if launcher.wine else "/"
+    folder = exe[:exe.rfind(separator) + 1]
     expected_id = zlib.crc32(('"%s"Emberfall' % exe).encode()) | 0x80000000
     if ours.get("AppName") != "Emberfall" or ours.get("Exe") != '"%s"' % exe or ours.get("StartDir") != '"%s"' % folder:
         fail("the shortcut's fields: %r" % ours)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "plat/layout.h"
 #include "plat/process.h"
 #include "plat/steam.h"
 #include "steam/artwork.h"

@@ -217,8 +217,13 @@ SavesOutcome makeBackup(const std::string& userDir, BackupReason reason, const s
     out.detail = failureText("cannot create", pathOf(folder), ec);
     return out;
   }
+  // Within one second, each backup numbers itself after the newest there,
+  // never into a gap a pruned one left, so the names keep their order.
+  int sequence = 1;
+  for (const BackupInfo& b : existing)
+    if (b.date == date && b.time == clock) sequence = std::max(sequence, b.sequence + 1);
   std::string path;
-  for (int sequence = 1;; sequence++) {
+  for (;; sequence++) {
     path = plat::joinPath(folder, backupFileName(date, clock, sequence, version, reason));
     if (!plat::pathExists(path)) break;
   }

@@ -45,8 +45,7 @@ std::string reasonText(BackupReason reason) {
     case BackupReason::BeforeUpdate:
       return trs("before an update", "avant une mise à jour");
     case BackupReason::BeforeFirstRun:
-      return trs("before the first game after an update or a rebuild",
-                 "avant la première partie après une mise à jour ou une reconstruction");
+      return trs("before the first game of a new build", "avant la première partie d'une nouvelle version");
     case BackupReason::BeforeRestore:
       return trs("before a restore", "avant une restauration");
     case BackupReason::OnRequest:
@@ -94,7 +93,8 @@ void restoreList(App& app) {
   for (size_t i = 0; i < app.saves.listed.size(); i++) {
     const BackupInfo& b = app.saves.listed[i];
     const std::string label = backupLine(b) + "##backup" + std::to_string(i);
-    if (button(label.c_str(), ImVec2(-1, kPT.lineHeight * s), Secondary, allowed, kPT.lineFont)) {
+    if (button(label.c_str(), ImVec2(ImGui::GetContentRegionAvail().x, kPT.lineHeight * s), Secondary, allowed,
+               kPT.lineFont)) {
       app.saves.last = restoreBackup(app, b.path);
       app.saves.listKnown = false;
       ImGui::CloseCurrentPopup();
