@@ -9,6 +9,7 @@
 
 #include "app/app.h"
 #include "plat/layout.h"
+#include "plat/layout.h"
 #include "plat/process.h"
 #include "plat/steam.h"
 #include "steam/artwork.h"
