@@ -11,8 +11,9 @@ CMakeLists.txt, as it does the launcher's own), laid out as a player unzips it: 
 interpreter, and CHANGELOG.md. Beside it: "<archive>.sha256" and
 "<archive>.sig" (the signed manifest, written by the release key tool).
 
-The secret key file comes from --key or the environment variable
-VEYRA_RELEASE_KEY. Prints the archive's path.
+The secret key files come from --key (repeat it to sign with several keys,
+as while moving to a new key) or the environment variable VEYRA_RELEASE_KEY
+(several separated by the path separator). Prints the archive's path.
 """
 import argparse
 import os
@@ -69,15 +70,16 @@ def main():
     p.add_argument("out_dir")
     p.add_argument("--suffix", required=True)
     p.add_argument("--tool", required=True)
-    p.add_argument("--key", default=os.environ.get("VEYRA_RELEASE_KEY", ""))
+    p.add_argument("--key", action="append")
     a = p.parse_args()
-    if not a.key or not os.path.isfile(a.key):
+    keys = a.key or [k for k in os.environ.get("VEYRA_RELEASE_KEY", "").split(os.pathsep) if k]
+    if not keys or not all(os.path.isfile(k) for k in keys):
         raise SystemExit("make_release: give the secret key file with --key or VEYRA_RELEASE_KEY")
     version = release_version(a.release_dir)
     os.makedirs(a.out_dir, exist_ok=True)
     archive = os.path.join(a.out_dir, "Morvane-%s%s" % (version, a.suffix))
     pack(a.release_dir, archive, "Morvane-" + version)
-    subprocess.run([a.tool, "sign", a.key, archive, version], check=True)
+    subprocess.run([a.tool, "sign", keys[0], archive, version] + keys[1:], check=True)
     print(archive)
 
 

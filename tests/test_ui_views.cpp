@@ -64,6 +64,11 @@ struct ViewsFixture : testing::Test {
     touch(app->gameElf);
     app->releaseCommit = app->builtFromCommit = "abc";
   }
+  void failedUpdate() {
+    app->updateStage = UpdateStageFailed;
+    app->updateVersion = "0.2.0";
+    app->updateMessage = "launcher not executable";
+  }
   void frame() {
     trace.entries.clear();
     ui.frame([&] { drawUi(*app); });
@@ -146,17 +151,42 @@ TEST_F(ViewsFixture, StatesAgainstWhatIsShown) {
     std::vector<std::pair<std::string, bool>> buttons;  // text, enabled
   };
   const std::vector<Case> cases = {
-      {"not built", [](ViewsFixture&) {}, {"Your disc is ready", "USA disc (SLUS-20999)  ·  Emberfall.iso"},
-       {"Ready to play"}, {{"Prepare the game", true}}},
-      {"built but pending", [](ViewsFixture& f) { f.built(); f.app->settings.buildPending = true; },
-       {"Preparing was stopped", "It continues where it left off."}, {"Ready to play"}, {{"Continue preparing", true}}},
-      {"built", [](ViewsFixture& f) { f.built(); }, {"Ready to play", "F2 opens the settings"}, {"Your disc is ready"},
+      {"not built",
+       [](ViewsFixture&) {},
+       {"Your disc is ready", "USA disc (SLUS-20999)  ·  Emberfall.iso"},
+       {"Ready to play"},
+       {{"Prepare the game", true}}},
+      {"built but pending",
+       [](ViewsFixture& f) {
+         f.built();
+         f.app->settings.buildPending = true;
+       },
+       {"Preparing was stopped", "It continues where it left off."},
+       {"Ready to play"},
+       {{"Continue preparing", true}}},
+      {"built",
+       [](ViewsFixture& f) { f.built(); },
+       {"Ready to play", "F2 opens the settings"},
+       {"Your disc is ready"},
        {{"Play", true}}},
-      {"game running", [](ViewsFixture& f) { f.built(); f.app->gameRunning = true; }, {}, {}, {{"Play", false}}},
-      {"disc vanished", [](ViewsFixture& f) { fs::remove(f.app->settings.disc); },
-       {"The disc image is no longer where it was. Select it again."}, {}, {{"Select your disc image…", true}}},
-      {"status line", [](ViewsFixture& f) { f.app->statusText = "The game is ready. Prepared in 1:15."; },
-       {"The game is ready. Prepared in 1:15."}, {}, {}},
+      {"game running",
+       [](ViewsFixture& f) {
+         f.built();
+         f.app->gameRunning = true;
+       },
+       {},
+       {},
+       {{"Play", false}}},
+      {"disc vanished",
+       [](ViewsFixture& f) { fs::remove(f.app->settings.disc); },
+       {"The disc image is no longer where it was. Select it again."},
+       {},
+       {{"Select your disc image…", true}}},
+      {"status line",
+       [](ViewsFixture& f) { f.app->statusText = "The game is ready. Prepared in 1:15."; },
+       {"The game is ready. Prepared in 1:15."},
+       {},
+       {}},
       {"rebuild notice hides the offer",
        [](ViewsFixture& f) {
          f.built();
@@ -165,7 +195,9 @@ TEST_F(ViewsFixture, StatesAgainstWhatIsShown) {
          f.app->updateCheck->state = UpdateAvailable;
          f.app->updateCheck->latestVersion = "0.2.0";
        },
-       {"Version 0.1.6 is installed."}, {"Version 0.2.0 is available."}, {{"Rebuild now", true}}},
+       {"Version 0.1.6 is installed."},
+       {"Version 0.2.0 is available."},
+       {{"Rebuild now", true}}},
       {"update offered",
        [](ViewsFixture& f) {
          f.built();
@@ -173,7 +205,9 @@ TEST_F(ViewsFixture, StatesAgainstWhatIsShown) {
          f.app->updateCheck->state = UpdateAvailable;
          f.app->updateCheck->latestVersion = "0.2.0";
        },
-       {"Version 0.2.0 is available."}, {}, {{"Update", true}, {"Open the release page", true}}},
+       {"Version 0.2.0 is available."},
+       {},
+       {{"Update", true}, {"Open the release page", true}}},
       {"no offer for the same version",
        [](ViewsFixture& f) {
          f.built();
@@ -181,7 +215,9 @@ TEST_F(ViewsFixture, StatesAgainstWhatIsShown) {
          f.app->updateCheck->state = UpdateAvailable;
          f.app->updateCheck->latestVersion = "0.2.0";
        },
-       {}, {"is available."}, {}},
+       {},
+       {"is available."},
+       {}},
       {"failed update offers a retry",
        [](ViewsFixture& f) {
          f.built();
@@ -190,7 +226,9 @@ TEST_F(ViewsFixture, StatesAgainstWhatIsShown) {
          f.app->updateStage = UpdateStageFailed;
          f.app->updateMessage = "the download was cut";
        },
-       {"the download was cut"}, {}, {{"Try again", true}}},
+       {"the download was cut"},
+       {},
+       {{"Try again", true}}},
       {"update downloading",
        [](ViewsFixture& f) {
          f.built();
@@ -199,36 +237,77 @@ TEST_F(ViewsFixture, StatesAgainstWhatIsShown) {
          f.app->updateBytesDone = 5000000;
          f.app->updateBytesTotal = 10000000;
        },
-       {"Updating to version 0.2.0…", "Downloading: 5 of 10 MB."}, {}, {{"Stop", true}}},
+       {"Updating to version 0.2.0…", "Downloading: 5 of 10 MB."},
+       {},
+       {{"Stop", true}}},
       {"crash report",
-       [](ViewsFixture& f) { f.built(); f.app->crashReport = "C:\\crash.txt"; },
-       {"The game closed unexpectedly.", "C:\\crash.txt"}, {}, {{"Open crash report", true}, {"Open log", true}}},
+       [](ViewsFixture& f) {
+         f.built();
+         f.app->crashReport = "C:\\crash.txt";
+       },
+       {"The game closed unexpectedly.", "C:\\crash.txt"},
+       {},
+       {{"Open crash report", true}, {"Open log", true}}},
       {"crash without report",
-       [](ViewsFixture& f) { f.built(); f.app->crashedWithoutReport = true; f.app->gameExitCode = 3; },
-       {"exit code 3"}, {}, {{"Open log", true}}},
+       [](ViewsFixture& f) {
+         f.built();
+         f.app->crashedWithoutReport = true;
+         f.app->gameExitCode = 3;
+       },
+       {"exit code 3"},
+       {},
+       {{"Open log", true}}},
       {"preparing stopped",
        [](ViewsFixture& f) {
          f.app->stage = Failed;
          f.app->progress.failedStep = "compile";
          f.app->progress.errorMessage = "No space left on device";
        },
-       {"Preparing stopped", "The drive is full. Free some space and try again.", "No space left on device"}, {},
+       {"Preparing stopped", "The drive is full. Free some space and try again.", "No space left on device"},
+       {},
        {{"Try again", true}, {"Copy details", true}, {"Change disc image", true}}},
-      {"preparing", [](ViewsFixture& f) { f.app->stage = Preparing; f.app->building = true; },
-       {"Preparing the game", "Elapsed "}, {}, {{"Stop", true}}},
+      {"preparing",
+       [](ViewsFixture& f) {
+         f.app->stage = Preparing;
+         f.app->building = true;
+       },
+       {"Preparing the game", "Elapsed "},
+       {},
+       {{"Stop", true}}},
       {"stopping",
-       [](ViewsFixture& f) { f.app->stage = Preparing; f.app->building = true; f.app->stopRequested = true; }, {}, {},
+       [](ViewsFixture& f) {
+         f.app->stage = Preparing;
+         f.app->building = true;
+         f.app->stopRequested = true;
+       },
+       {},
+       {},
        {{"Stopping…", false}}},
       {"maintenance while building",
-       [](ViewsFixture& f) { f.app->currentTab = 2; f.app->stage = Preparing; f.app->building = true; },
-       {"This is version 0.1.6."}, {"Preparing the game"},
+       [](ViewsFixture& f) {
+         f.app->currentTab = 2;
+         f.app->stage = Preparing;
+         f.app->building = true;
+       },
+       {"This is version 0.1.6."},
+       {"Preparing the game"},
        {{"Rebuild", false}, {"Change disc image", false}, {"Open saves folder", true}, {"Open build logs", false}}},
       {"maintenance idle",
-       [](ViewsFixture& f) { f.app->currentTab = 2; fs::create_directories(f.app->buildLogsDir); },
-       {}, {}, {{"Rebuild", true}, {"Change disc image", true}, {"Open build logs", true}, {"Check for updates", true}}},
+       [](ViewsFixture& f) {
+         f.app->currentTab = 2;
+         fs::create_directories(f.app->buildLogsDir);
+       },
+       {},
+       {},
+       {{"Rebuild", true}, {"Change disc image", true}, {"Open build logs", true}, {"Check for updates", true}}},
       {"maintenance while checking",
-       [](ViewsFixture& f) { f.app->currentTab = 2; f.app->updateCheck->state = UpdateChecking; },
-       {"This is version 0.1.6. Checking…"}, {}, {{"Check for updates", false}}},
+       [](ViewsFixture& f) {
+         f.app->currentTab = 2;
+         f.app->updateCheck->state = UpdateChecking;
+       },
+       {"This is version 0.1.6. Checking…"},
+       {},
+       {{"Check for updates", false}}},
       {"manual check failed",
        [](ViewsFixture& f) {
          f.app->currentTab = 2;
@@ -236,21 +315,91 @@ TEST_F(ViewsFixture, StatesAgainstWhatIsShown) {
          f.app->updateCheck->manual = true;
          f.app->updateCheck->error = "no route";
        },
-       {"This is version 0.1.6. Could not check: no route."}, {}, {}},
+       {"This is version 0.1.6. Could not check: no route."},
+       {},
+       {}},
       {"automatic check failed",
        [](ViewsFixture& f) {
          f.app->currentTab = 2;
          f.app->updateCheck->state = UpdateFailed;
          f.app->updateCheck->error = "no route";
        },
-       {"This is version 0.1.6."}, {"Could not check"}, {}},
-      {"settings borderless", [](ViewsFixture& f) { f.app->currentTab = 1; f.app->video.mode = "borderless"; },
-       {"The monitor's own size."}, {"Saved."}, {{"Borderless window", true}, {"Background motion: on", true}}},
-      {"welcome", [](ViewsFixture& f) { f.app->stage = NoDisc; }, {"Welcome"}, {"Play"},
+       {"This is version 0.1.6."},
+       {"Could not check"},
+       {}},
+      {"settings borderless",
+       [](ViewsFixture& f) {
+         f.app->currentTab = 1;
+         f.app->video.mode = "borderless";
+       },
+       {"The monitor's own size."},
+       {"Saved."},
+       {{"Borderless window", true}, {"Background motion: on", true}}},
+      {"welcome",
+       [](ViewsFixture& f) { f.app->stage = NoDisc; },
+       {"Welcome"},
+       {"Play"},
        {{"Select your disc image…", true}, {"Français", true}}},
       {"missing files",
-       [](ViewsFixture& f) { f.app->stage = Incomplete; f.app->missingItem = "kit\\python.exe"; },
-       {"The launcher did not find kit\\python.exe next to it."}, {}, {}},
+       [](ViewsFixture& f) {
+         f.app->stage = Incomplete;
+         f.app->missingItem = "kit\\python.exe";
+       },
+       {"The launcher did not find kit\\python.exe next to it."},
+       {},
+       {}},
+      // A failed update is seen on whatever screen the player is on.
+      {"update failure on the welcome page",
+       [](ViewsFixture& f) {
+         f.app->stage = NoDisc;
+         f.failedUpdate();
+       },
+       {"Welcome", "The update to version 0.2.0 failed.", "launcher not executable"},
+       {},
+       {}},
+      {"update failure on the missing files page",
+       [](ViewsFixture& f) {
+         f.app->stage = Incomplete;
+         f.app->missingItem = "kit";
+         f.failedUpdate();
+       },
+       {"The update to version 0.2.0 failed.", "launcher not executable"},
+       {},
+       {}},
+      {"update failure on the settings tab",
+       [](ViewsFixture& f) {
+         f.app->currentTab = 1;
+         f.failedUpdate();
+       },
+       {"The update to version 0.2.0 failed."},
+       {},
+       {}},
+      {"update failure on the maintenance tab",
+       [](ViewsFixture& f) {
+         f.app->currentTab = 2;
+         f.failedUpdate();
+       },
+       {"The update to version 0.2.0 failed."},
+       {},
+       {}},
+      {"update failure on the play tab without an offer",
+       [](ViewsFixture& f) {
+         f.built();
+         f.failedUpdate();
+       },
+       {"Ready to play", "The update to version 0.2.0 failed.", "launcher not executable"},
+       {},
+       {}},
+      {"update failure beside the offer is shown once",
+       [](ViewsFixture& f) {
+         f.built();
+         f.failedUpdate();
+         f.app->updateCheck->state = UpdateAvailable;
+         f.app->updateCheck->latestVersion = "0.2.0";
+       },
+       {"Version 0.2.0 is available.", "launcher not executable"},
+       {"The update to version 0.2.0 failed."},
+       {{"Try again", true}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -228,6 +228,41 @@ TEST(UpdateFlow, UnsignedOrAlteredReleasesAreRefused) {
   }
 }
 
+// The signed size caps the archive: a server that goes on sending is cut off
+// there, not at the 2 GiB any archive may have.
+TEST(UpdateFlow, ArchiveLongerThanSignedIsCutAtTheSignedSize) {
+  NEED_SERVER();
+  publish("0.3.3", "good");
+  const auto signedSize = uint64_t(fs::file_size(testServerAssetsDir() + "/" + releaseAssetName("0.3.3")));
+  Release release("veyra-update-long");
+  App app;
+  release.into(app, server, "/longdownload/");
+  app.startUpdate("v0.3.3", "0.3.3");
+  runUpdate(app);
+  EXPECT_EQ(app.updateStage, UpdateStageFailed);
+  EXPECT_NE(app.updateMessage.find("the server sent more than the signed " + std::to_string(signedSize) + " bytes"),
+            std::string::npos)
+      << app.updateMessage;
+  EXPECT_LE(app.updateBytesDone.load(), signedSize + (1u << 20));
+  EXPECT_FALSE(fs::exists(release.dir / "update"));
+  EXPECT_EQ(readFile(release.dir / "launcher.txt"), "launcher 0.1.6\n");
+}
+
+TEST(UpdateFlow, ProxyAskingForALogin) {
+  NEED_SERVER();
+  Release release("veyra-update-proxy");
+  for (bool french : {false, true}) {
+    UiGlobalsGuard globals;
+    uiFrench = french;
+    App app;
+    release.into(app, server, "/proxy-login/");
+    app.startUpdate("v0.1.7", "0.1.7");
+    runUpdate(app);
+    EXPECT_EQ(app.updateStage, UpdateStageFailed);
+    EXPECT_EQ(app.updateMessage, french ? "Le proxy demande un identifiant." : "The proxy asks for a login.");
+  }
+}
+
 struct ScriptCase {
   const char* name;
   const char* script;  // Python body replacing the update script

@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "app/desktop_entry.h"
 #include "app/options.h"
+#include "app/single_instance.h"
 #include "game/game_run.h"
 #include "plat/console.h"
 #include "plat/layout.h"
@@ -592,7 +593,8 @@ std::string helpText() {
          "  --json                 machine-readable output\n"
          "  --help                 this list\n"
          "Exit codes: 0 done, 1 disc rejected / build failed / game crashed, 2 bad usage or\n"
-         "missing release files, 130 stopped (Ctrl+C, SIGTERM, SIGHUP, console closed).\n"
+         "missing release files, 3 another launcher is using this release folder, 130 stopped\n"
+         "(Ctrl+C, SIGTERM, SIGHUP, console closed).\n"
          "\n"
          "Text mode:\n"
          "  --version              print the version and source commit\n"
@@ -605,6 +607,8 @@ std::string helpText() {
          "  --ui-scale N           interface scale; 0 or less means automatic\n"
          "  --update-url URL       where to ask for the latest release\n"
          "  --download-prefix URL  where release files are downloaded from\n"
+         "  --latest-url URL       the release page's \"latest\" address, asked when the API is\n"
+         "                         limited (default: none when --update-url is given)\n"
          "  --update-now           install a newer release as soon as one is found\n"
          "  --updated-to VERSION   set by the launcher on the restart after an update: a launcher\n"
          "                         still older than VERSION does not try it again\n"
@@ -639,6 +643,20 @@ int runHeadless(const Options& options) {
 
   auto app = std::make_unique<App>();
   app->resolveLayout(absolutePath(options.release));
+  // Checking, preparing and playing hold the release folder; the status and
+  // the desktop entry only read it, and never wait.
+  plat::InstanceLock lock;
+  if (options.verify || options.prepare || options.play) {
+    bool busy = false;
+    std::string error;
+    if (!takeReleaseLock(app->releaseDir, 0, lock, busy, error) && busy) {
+      out.error("busy", alreadyRunningText(uiFrench) + " " +
+                            trs("Close it, or wait for what it is doing to end.",
+                                "Fermez-le, ou attendez la fin de ce qu'il fait."));
+      plat::stopHandled();
+      return kExitBusy;
+    }
+  }
   Command command{*app, options, out, {}, -1, {}};
   int code = kExitOk;
   if (options.status) code = command.status();
@@ -647,6 +665,7 @@ int runHeadless(const Options& options) {
   else if (options.prepare) code = command.prepare();
   else if (options.play) code = command.play();
   app.reset();
+  plat::releaseInstanceLock(lock);
   // Everything is saved: a closing console may now end the process.
   plat::stopHandled();
   return code;

@@ -2,6 +2,7 @@
 #include <SDL3/SDL_main.h>
 #include <imgui.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "app/headless.h"
 #include "app/options.h"
 #include "app/report.h"
+#include "app/single_instance.h"
 #include "app/window.h"
 #include "plat/shell.h"
 #include "plat/text.h"
@@ -53,6 +55,17 @@ int main(int argc, char** argv) {
   auto app = std::make_unique<App>();
   app->resolveLayout(options.release);
   std::string error;
+  // One launcher per release folder, held until this process ends. A
+  // launcher restarted by an update waits for the one that started it.
+  plat::InstanceLock lock;
+  bool busy = false;
+  if (!takeReleaseLock(app->releaseDir, options.updatedTo.empty() ? 0 : kRestartLockWaitSeconds, lock, busy, error) &&
+      busy) {
+    const std::string text = alreadyRunningText(uiFrench);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    plat::errorBox("Veyra Launcher", text);
+    return kExitBusy;
+  }
   if (!openWindow("Veyra Launcher", 1120, 760, float(options.uiScale), error)) {
     plat::errorBox("Veyra Launcher", error);
     app.reset();
@@ -67,7 +80,12 @@ int main(int argc, char** argv) {
   app->launcherExe = plat::exePath();
   if (!options.updatedTo.empty() && isNewerRelease(options.updatedTo, launcherVersion))
     app->unreachedVersion = options.updatedTo;
-  if (app->settings.updateCheck) app->updateCheck->start(app->updateUrl, false);
+  // A replaced API address (a mirror, a test service) gets no fallback to the
+  // real release pages unless one is named too.
+  app->updateCheck->latestUrl = !options.latestUrl.empty()  ? options.latestUrl
+                                : options.updateUrl.empty() ? latestReleasePage
+                                                            : "";
+  startAutomaticCheck(*app);
 
   std::unique_ptr<Selftest> selftest;
   if (!options.selftest.empty()) selftest = makeSelftest(options, *app);

@@ -19,6 +19,7 @@ Options parseOptions(const std::vector<std::string>& args) {
     else if (a == "--ui-scale") o.uiScale = plat::parseLeadingNumber(value());
     else if (a == "--update-url") o.updateUrl = value();
     else if (a == "--download-prefix") o.downloadPrefix = value();
+    else if (a == "--latest-url") o.latestUrl = value();
     else if (a == "--update-now") o.updateNow = true;
     else if (a == "--updated-to") o.updatedTo = value();
     else if (a == "--selftest") o.selftest = value();

@@ -25,12 +25,21 @@ inline constexpr HttpLimits httpGetLimits{8000, 30, 0, 30};
 inline constexpr HttpLimits smallDownloadLimits{30000, 30, 0, 30};
 inline constexpr HttpLimits largeDownloadLimits{30000, 0, 1024, 30};
 
+// What a caller may ask of a request beyond its body, and learn of its answer.
+struct HttpExtras {
+  bool followRedirects = true;  // false: a 3xx answer is the answer, its Location in `headers`
+  std::string headers;          // filled: the final answer's header lines, each ending in "\r\n"
+};
+// The value of the first header `name` (any case) in `headers`, without the
+// spaces around it; empty when absent.
+std::string headerValue(const std::string& headers, const std::string& name);
+
 bool httpRequest(const std::string& url, const std::string& userAgent, const std::string& extraHeaders,
                  const HttpLimits& limits, int& status, uint64_t& contentLength, std::string& error,
-                 const ChunkConsumer& consumer);
+                 const ChunkConsumer& consumer, HttpExtras* extras = nullptr);
 
-bool httpGet(const std::string& url, const std::string& userAgent, std::string& body, int& status,
-             std::string& error, uint64_t maxBytes);
+bool httpGet(const std::string& url, const std::string& userAgent, std::string& body, int& status, std::string& error,
+             uint64_t maxBytes, HttpExtras* extras = nullptr);
 
 bool httpDownload(const std::string& url, const std::string& userAgent, const std::string& path,
                   std::atomic<uint64_t>& done, std::atomic<uint64_t>& total, const std::atomic<bool>& stop,

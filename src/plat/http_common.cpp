@@ -35,19 +35,41 @@ bool TransferWatch::check(uint64_t bytesSoFar, std::string& error) {
   return true;
 }
 
-bool httpGet(const std::string& url, const std::string& userAgent, std::string& body, int& status,
-             std::string& error, uint64_t maxBytes) {
+std::string headerValue(const std::string& headers, const std::string& name) {
+  auto lower = [](std::string t) {
+    for (char& c : t) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return t;
+  };
+  const std::string wanted = lower(name) + ":";
+  for (size_t at = 0; at < headers.size();) {
+    size_t end = headers.find('\n', at);
+    if (end == std::string::npos) end = headers.size();
+    std::string line = headers.substr(at, end - at);
+    at = end + 1;
+    if (lower(line.substr(0, wanted.size())) != wanted) continue;
+    size_t first = line.find_first_not_of(" \t", wanted.size());
+    size_t last = line.find_last_not_of(" \t\r");
+    return first == std::string::npos || last < first ? std::string() : line.substr(first, last - first + 1);
+  }
+  return {};
+}
+
+bool httpGet(const std::string& url, const std::string& userAgent, std::string& body, int& status, std::string& error,
+             uint64_t maxBytes, HttpExtras* extras) {
   body.clear();
   uint64_t contentLength = 0;
-  return httpRequest(url, userAgent, "Accept: application/vnd.github+json\r\nX-GitHub-Api-Version: 2022-11-28\r\n",
-                     httpGetLimits, status, contentLength, error, [&](const char* data, size_t size) {
-                       body.append(data, size);
-                       if (body.size() > maxBytes) {
-                         error = "response too large";
-                         return false;
-                       }
-                       return true;
-                     });
+  return httpRequest(
+      url, userAgent, "Accept: application/vnd.github+json\r\nX-GitHub-Api-Version: 2022-11-28\r\n", httpGetLimits,
+      status, contentLength, error,
+      [&](const char* data, size_t size) {
+        body.append(data, size);
+        if (body.size() > maxBytes) {
+          error = "response too large";
+          return false;
+        }
+        return true;
+      },
+      extras);
 }
 
 bool httpDownload(const std::string& url, const std::string& userAgent, const std::string& path,

@@ -1,5 +1,6 @@
 // launcher.ini: what the launcher remembers between runs.
 #pragma once
+#include <cstdint>
 #include <string>
 
 struct LauncherSettings {
@@ -11,6 +12,9 @@ struct LauncherSettings {
   double lastBuildSeconds = 0;
   double pendingBuildSeconds = 0;
   bool updateCheck = true;
+  // The release service asked to wait: no automatic check before this time
+  // (seconds since 1970; 0 = none).
+  int64_t updateRetryAfter = 0;
 
   bool load(const std::string& path);
   bool save(const std::string& path) const;

@@ -27,12 +27,16 @@ std::string versionLine(App& app) {
   int state;
   std::string latest, error;
   bool manual;
+  int failure;
+  int64_t retryAt;
   {
     std::lock_guard lock(app.updateCheck->mutex);
     state = app.updateCheck->state;
     latest = app.updateCheck->latestVersion;
     error = app.updateCheck->error;
     manual = app.updateCheck->manual;
+    failure = app.updateCheck->failure;
+    retryAt = app.updateCheck->retryAt;
   }
   std::string line = std::string(tr("This is version ", "Version installée : ")) + launcherVersion + ".";
   if (state == UpdateChecking) line += tr(" Checking…", " Vérification…");
@@ -40,8 +44,10 @@ std::string versionLine(App& app) {
     line += uiFrench ? " La version " + latest + " est disponible (onglet Jouer)."
                      : " Version " + latest + " is available (Play tab).";
   else if (state == UpdateUpToDate) line += tr(" It is the latest.", " C'est la plus récente.");
-  else if (state == UpdateFailed && manual)
-    line += std::string(tr(" Could not check: ", " Vérification impossible : ")) + error + ".";
+  // A rate limit is said even after the automatic check: it explains why
+  // the launcher does not ask again at its next start.
+  else if (state == UpdateFailed && (manual || failure == CheckFailedRateLimited))
+    line += " " + checkFailureWords(failure, error, retryAt, uiFrench);
   return line;
 }
 

@@ -189,7 +189,10 @@ void updateSection(App& app, float W, bool pending) {
     updateProgress(app, W);
     return;
   }
-  if (rebuildFirst && !app.building) return;
+  if (rebuildFirst && !app.building) {
+    updateFailureNotice(app, W);
+    return;
+  }
   int state;
   std::string latest, tag, page;
   {
@@ -199,7 +202,10 @@ void updateSection(App& app, float W, bool pending) {
     tag = app.updateCheck->latestTag;
     page = app.updateCheck->releasePage;
   }
-  if (state != UpdateAvailable || latest == app.releaseVersion) return;
+  if (state != UpdateAvailable || latest == app.releaseVersion) {
+    updateFailureNotice(app, W);
+    return;
+  }
   gap(kP.sectionGap);
   const bool failed = app.updateStage == UpdateStageFailed;
   notice(uiFrench ? "La version " + latest + " est disponible." : "Version " + latest + " is available.",
@@ -241,6 +247,15 @@ void lastGameRun(App& app, float W) {
 }
 
 }  // namespace
+
+void updateFailureNotice(App& app, float W) {
+  if (app.updateStage != UpdateStageFailed || app.updateMessage.empty()) return;
+  gap(kP.sectionGap);
+  notice(app.updateVersion.empty() ? trs("The update failed.", "La mise à jour a échoué.")
+                                   : (uiFrench ? "La mise à jour vers la version " + app.updateVersion + " a échoué."
+                                               : "The update to version " + app.updateVersion + " failed."),
+         app.updateMessage, kRed, W);
+}
 
 std::string fileNameOf(const std::string& path) {
   const size_t cut = path.find_last_of("\\/");

@@ -1,12 +1,15 @@
 // The release check: asks the release service for its latest release on a
 // thread of its own and publishes the outcome under `mutex`.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 enum UpdateState { UpdateIdle = 0, UpdateChecking = 1, UpdateUpToDate = 2, UpdateAvailable = 3, UpdateFailed = 4 };
+// What kind of failure a failed check's `error` is, for the words shown.
+enum CheckFailure { CheckFailedPlain = 0, CheckFailedProxyLogin = 1, CheckFailedRateLimited = 2 };
 
 // Held by the App through a shared_ptr, and by a running check's thread too:
 // a check that outlives a closing launcher keeps its own copy alive and never
@@ -16,10 +19,19 @@ struct UpdateCheck : std::enable_shared_from_this<UpdateCheck> {
   int state = UpdateIdle;
   std::string latestVersion, releasePage, error, latestTag;
   bool manual = false;
+  int failure = CheckFailedPlain;  // set with `error`
+  int64_t retryAt = 0;             // rate limited: no automatic check before (seconds since 1970; 0 = unsaid)
+  // The release page's "latest" address, asked when the API is limited or
+  // down: its redirect names the tag and costs no API quota; empty = none.
+  // Main thread only.
+  std::string latestUrl;
   std::thread thread;  // main thread only
 
   void start(const std::string& url, bool manual);
 };
+
+// The default "latest" redirect of the project's release pages.
+extern const char* const latestReleasePage;
 
 // The release-page prefix the check appends the tag to.
 extern const char* const releasePagePrefix;
@@ -28,5 +40,27 @@ bool findTagName(const std::string& body, std::string& tag);
 // Why a check without an accepted tag failed: "no release published yet" for
 // a 404, "HTTP " and the status for any other answer, else the transfer's text.
 std::string checkErrorText(bool transferOk, int status, const std::string& transferError);
-// The check body: asks `url` and publishes the outcome in `check`.
-void runUpdateCheck(UpdateCheck& check, const std::string& url);
+// The tag a "latest" redirect's Location names (".../releases/tag/<tag>"),
+// accepted as findTagName accepts one.
+bool tagFromLatestLocation(const std::string& location, std::string& tag);
+// When a limited answer allows the next request: the later of Retry-After
+// (seconds from `now`) and X-RateLimit-Reset (seconds since 1970) among
+// `headers`; 0 when neither is there.
+int64_t retryTimeFrom(const std::string& headers, int64_t now);
+// Whether an answer says the network ran out of requests: 429, or 403 with
+// no requests remaining or a Retry-After.
+bool isRateLimited(int status, const std::string& headers);
+// The check body: asks `url`, and `latestUrl` when that is limited or fails,
+// and publishes the outcome in `check`.
+void runUpdateCheck(UpdateCheck& check, const std::string& url, const std::string& latestUrl);
+// The failed check's words for the Maintenance tab: the proxy's login, the
+// rate limit with the time of the next try (local time), else "Could not
+// check: " and the error.
+std::string checkFailureWords(int failure, const std::string& error, int64_t retryAt, bool french);
+
+struct App;
+// The start-up check, unless an earlier answer asked to wait: then the
+// limit is what the check shows, and nothing is asked.
+void startAutomaticCheck(App& app);
+// Keeps a rate limit's time in launcher.ini so the next starts wait too.
+void pollCheckLimit(App& app);

@@ -13,6 +13,7 @@
 #include "plat/text.h"
 #include "update/release_manifest.h"
 #include "update/release_signature.h"
+#include "update/update_check.h"
 #include "update/version.h"
 
 namespace fs = std::filesystem;
@@ -37,8 +38,10 @@ void removeDownload(const std::string& path, const std::string& folder) {
 }
 
 // On the download's thread: the checksum file, the signature (when this build
-// checks signatures), the archive, then the signature check, which reads the
-// whole archive and so must not run on the frame loop.
+// checks signatures) and its check, the archive, then the archive against the
+// signed size and SHA-256, which reads the whole archive and so must not run
+// on the frame loop. The signature comes first so a refused release costs no
+// archive, and a good one caps the archive at its signed size.
 // NOLINTNEXTLINE(performance-unnecessary-value-param): the thread owns its copies
 void downloadRelease(App* app, std::string url, std::string path, std::string version, std::string name,
                      std::string folder) {  // NOLINT(performance-unnecessary-value-param)
@@ -48,16 +51,25 @@ void downloadRelease(App* app, std::string url, std::string path, std::string ve
   bool ok = plat::httpDownload(url + ".sha256", agent, path + ".sha256", smallDone, smallTotal, app->cancelUpdate,
                                error, maxChecksumBytes, plat::smallDownloadLimits);
   const bool signedOnly = signaturesChecked();
+  int refusal = RefusalNone;
+  ReleaseManifest signedRelease;
   if (ok && signedOnly) {
     ok = plat::httpDownload(url + ".sig", agent, path + ".sig", smallDone, smallTotal, app->cancelUpdate, error,
                             maxSignatureFileBytes, plat::smallDownloadLimits);
     if (!ok && !app->cancelUpdate.load()) error = "no signature file (" + error + ")";
+    if (ok) refusal = checkSignedManifest(path + ".sig", version, name, compiledReleaseKeys(), signedRelease, error);
   }
-  if (ok)
+  if (ok && refusal == RefusalNone) {
+    const uint64_t cap = signedOnly ? signedRelease.size : maxArchiveBytes;
     ok = plat::httpDownload(url, agent, path, app->updateBytesDone, app->updateBytesTotal, app->cancelUpdate, error,
-                            maxArchiveBytes, plat::largeDownloadLimits);
-  int refusal = RefusalNone;
-  if (ok && signedOnly) refusal = checkSignedRelease(path, version, name, releasePublicKeyHex(), error);
+                            cap, plat::largeDownloadLimits);
+    if (!ok && signedOnly && app->updateBytesDone.load() > cap) {
+      ok = true;  // the transfer was ours to end: the server sent more than was signed
+      refusal = RefusalMismatch;
+      error = "the server sent more than the signed " + std::to_string(cap) + " bytes";
+    }
+  }
+  if (ok && signedOnly && refusal == RefusalNone) refusal = checkArchiveMatches(path, signedRelease, error);
   if (!ok || refusal != RefusalNone) removeDownload(path, folder);
   {
     std::lock_guard<std::mutex> lock(app->updateMutex);
@@ -130,7 +142,8 @@ void App::pollUpdate() {
     }
     if (!ok) {
       updateStage = cancelUpdate.load() ? UpdateStageIdle : UpdateStageFailed;
-      updateMessage = (uiFrench ? "Le téléchargement a échoué : " : "The download failed: ") + error + ".";
+      if (error == "HTTP 407") updateMessage = checkFailureWords(CheckFailedProxyLogin, error, 0, uiFrench);
+      else updateMessage = (uiFrench ? "Le téléchargement a échoué : " : "The download failed: ") + error + ".";
       return;
     }
     std::string zip = archivePath(*this);

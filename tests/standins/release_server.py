@@ -10,7 +10,13 @@ written to --port-file). Routes:
   /delayed-latest/<ms>                         the answer, after a pause
   /download/<tag>/<file>                       a file from --assets (404 if absent)
   /slowdownload/<tag>/<file>                   the same; archives trickle (4 KiB / 50 ms)
+  /longdownload/<tag>/<file>                   the same; archives go on for 64 MiB more
+  /proxy-login/...                             407, as a proxy that wants a login answers
   /status/<code>                               that status with a short page
+  /limited/403                                 403, no requests remaining, reset at 2000000000
+  /limited/429                                 429 with Retry-After: 120
+  /latest-redirect/<tag>                       302 to the release page of <tag>, as the
+                                               release pages' "latest" address answers
   /bytes/<n>                                   n bytes with Content-Length
   /nolength/<n>                                n bytes, no Content-Length, then close
   /drip/<n>/<ms>                               n bytes, one every <ms>, with Content-Length
@@ -106,14 +112,28 @@ class Handler(BaseHTTPRequestHandler):
         elif head == "delayed-latest" and len(parts) == 2:
             time.sleep(int(parts[1]) / 1000.0)
             self.send_body(200, latest_answer(ARGS.tag), "application/json; charset=utf-8")
-        elif head in ("download", "slowdownload") and len(parts) == 3:
+        elif head == "proxy-login":
+            self.send_response(407)
+            self.send_header("Proxy-Authenticate", 'Basic realm="proxy"')
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif head in ("download", "slowdownload", "longdownload") and len(parts) == 3:
             path = os.path.join(ARGS.assets or "", parts[2])
             if not ARGS.assets or not os.path.isfile(path) or parts[2].startswith("."):
                 self.send_body(404, b"Not Found", "text/plain")
                 return
             with open(path, "rb") as f:
                 data = f.read()
-            if head == "slowdownload" and not parts[2].endswith(".sha256"):
+            if head == "longdownload" and parts[2].endswith(".zip"):
+                extra = 64 << 20
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(data) + extra))
+                self.end_headers()
+                self.wfile.write(data)
+                while extra > 0:
+                    self.wfile.write(CHUNK[:min(extra, len(CHUNK))])
+                    extra -= len(CHUNK)
+            elif head == "slowdownload" and not parts[2].endswith(".sha256"):
                 self.send_response(200)
                 self.send_header("Content-Length", str(len(data)))
                 self.end_headers()
@@ -126,6 +146,24 @@ class Handler(BaseHTTPRequestHandler):
         elif head == "status" and len(parts) == 2:
             code = int(parts[1])
             self.send_body(code, b"<html>status page %d</html>" % code, "text/html")
+        elif head == "limited" and len(parts) == 2:
+            code = int(parts[1])
+            self.send_response(code)
+            if code == 403:
+                self.send_header("X-RateLimit-Limit", "60")
+                self.send_header("X-RateLimit-Remaining", "0")
+                self.send_header("X-RateLimit-Reset", "2000000000")
+            else:
+                self.send_header("Retry-After", "120")
+            body = b'{"message": "API rate limit exceeded"}'
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        elif head == "latest-redirect" and len(parts) == 2:
+            self.send_response(302)
+            self.send_header("Location", "https://github.com/TheTamblers/Morvane/releases/tag/" + parts[1])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
         elif head == "bytes" and len(parts) == 2:
             self.stream(int(parts[1]))
         elif head == "nolength" and len(parts) == 2:
