@@ -248,6 +248,43 @@ TEST(UpdateFlow, ArchiveLongerThanSignedIsCutAtTheSignedSize) {
   EXPECT_EQ(readFile(release.dir / "launcher.txt"), "launcher 0.1.6\n");
 }
 
+// A transfer that breaks off at half goes on from there (the .part and its
+// ETag kept, Range and If-Range sent); a server that ignores Range gets a
+// fresh start. Either way the signed size and SHA-256 decide.
+TEST(UpdateFlow, CutDownloadResumes) {
+  NEED_SERVER();
+  publish("0.3.4", "good", 2 * 1024 * 1024);
+  const std::string name = releaseAssetName("0.3.4");
+  const auto size = double(fs::file_size(testServerAssetsDir() + "/" + name));
+  const struct {
+    const char* route;
+    double maxServed;  // bytes of the archive sent in all, as a multiple of its size
+  } cases[] = {{"/cutdownload/", 1.1}, {"/norange/", 1.6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.route);
+    Release release("veyra-update-cut");
+    App app;
+    release.into(app, server, c.route);
+    size_t mark = 0;
+    requestsSince(server, mark);
+    app.startUpdate("v0.3.4", "0.3.4");
+    runUpdate(app);
+    EXPECT_EQ(app.updateStage, Restarting) << app.updateMessage;
+    EXPECT_EQ(readFile(release.dir / "launcher.txt"), "launcher 0.3.4\n");
+    double served = 0;
+    int answers = 0;
+    for (const std::string& line : requestsSince(server, mark))
+      if (line.rfind("sent ", 0) == 0 && line.size() > name.size() &&
+          line.compare(line.size() - name.size(), name.size(), name) == 0) {
+        served += std::stod(line.substr(5));
+        ++answers;
+      }
+    EXPECT_EQ(answers, 2) << "one cut, one resumed or fresh";
+    EXPECT_GE(served, size);
+    EXPECT_LE(served, c.maxServed * size);
+  }
+}
+
 TEST(UpdateFlow, ProxyAskingForALogin) {
   NEED_SERVER();
   Release release("veyra-update-proxy");

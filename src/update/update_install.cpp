@@ -30,10 +30,12 @@ std::string archivePath(const App& app) {
 
 // The downloaded files and the update folder go, so a refused or failed
 // update leaves the release folder as it was. The folder stays when it still
-// holds something (old_files.txt of an earlier update).
-void removeDownload(const std::string& path, const std::string& folder) {
+// holds something (old_files.txt of an earlier update, or the part of an
+// archive whose transfer broke off, kept for "Try again" or the next start).
+void removeDownload(const std::string& path, const std::string& folder, bool keepPartial = false) {
   std::error_code ec;
   for (const char* suffix : {"", ".sha256", ".sig"}) fs::remove(plat::pathFromUtf8(path + suffix), ec);
+  if (!keepPartial) plat::removePartialDownload(path);
   fs::remove(plat::pathFromUtf8(folder), ec);  // only when empty
 }
 
@@ -61,8 +63,8 @@ void downloadRelease(App* app, std::string url, std::string path, std::string ve
   }
   if (ok && refusal == RefusalNone) {
     const uint64_t cap = signedOnly ? signedRelease.size : maxArchiveBytes;
-    ok = plat::httpDownload(url, agent, path, app->updateBytesDone, app->updateBytesTotal, app->cancelUpdate, error,
-                            cap, plat::largeDownloadLimits);
+    ok = plat::httpDownloadResumable(url, agent, path, app->updateBytesDone, app->updateBytesTotal, app->cancelUpdate,
+                                     error, cap, plat::largeDownloadLimits);
     if (!ok && signedOnly && app->updateBytesDone.load() > cap) {
       ok = true;  // the transfer was ours to end: the server sent more than was signed
       refusal = RefusalMismatch;
@@ -70,7 +72,7 @@ void downloadRelease(App* app, std::string url, std::string path, std::string ve
     }
   }
   if (ok && signedOnly && refusal == RefusalNone) refusal = checkArchiveMatches(path, signedRelease, error);
-  if (!ok || refusal != RefusalNone) removeDownload(path, folder);
+  if (!ok || refusal != RefusalNone) removeDownload(path, folder, !ok && refusal == RefusalNone);
   {
     std::lock_guard<std::mutex> lock(app->updateMutex);
     app->downloadOk = ok;

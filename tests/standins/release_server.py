@@ -11,6 +11,10 @@ written to --port-file). Routes:
   /download/<tag>/<file>                       a file from --assets (404 if absent)
   /slowdownload/<tag>/<file>                   the same; archives trickle (4 KiB / 50 ms)
   /longdownload/<tag>/<file>                   the same; archives go on for 64 MiB more
+  /cutdownload/<tag>/<file>                    the same with an ETag, Range and If-Range; the
+                                               first whole answer for an archive breaks off at
+                                               half (--cut-at)
+  /norange/<tag>/<file>                        as /cutdownload/, but Range is ignored (200)
   /proxy-login/...                             407, as a proxy that wants a login answers
   /status/<code>                               that status with a short page
   /limited/403                                 403, no requests remaining, reset at 2000000000
@@ -26,7 +30,7 @@ written to --port-file). Routes:
   /other/<path>                                302 to <path> on the second port
   /loop/<k>                                    302 to /loop/<k+1>, forever
 Every request is appended to --log as "<port> <path>" so tests can tell what
-was asked for.
+was asked for; the cut routes add "<port> sent <bytes> <path>" per answer.
 """
 import argparse
 import json
@@ -34,11 +38,13 @@ import os
 import sys
 import threading
 import time
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 ARGS = None
 PORTS = []
 LOG_LOCK = threading.Lock()
+CUT_DONE = set()  # archives whose first whole answer was already cut
 CHUNK = b"0123456789abcdef" * 4096  # 64 KiB
 
 
@@ -92,6 +98,51 @@ class Handler(BaseHTTPRequestHandler):
             if pause:
                 time.sleep(pause)
 
+    def cut_download(self, port, head, parts):
+        path = os.path.join(ARGS.assets or "", parts[2])
+        if not ARGS.assets or not os.path.isfile(path):
+            self.send_body(404, b"Not Found", "text/plain")
+            return
+        with open(path, "rb") as f:
+            data = f.read()
+        etag = '"%08x-%d"' % (zlib.crc32(data), len(data))
+        start = 0
+        wanted = self.headers.get("Range", "")
+        if head == "cutdownload" and wanted.startswith("bytes=") and wanted.endswith("-") and \
+                self.headers.get("If-Range", etag) == etag:
+            start = int(wanted[6:-1])
+            if start >= len(data):
+                self.send_response(416)
+                self.send_header("Content-Range", "bytes */%d" % len(data))
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
+        self.send_response(206 if start else 200)
+        self.send_header("ETag", etag)
+        if start:
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (start, len(data) - 1, len(data)))
+        self.send_header("Content-Length", str(len(data) - start))
+        self.end_headers()
+        body = data[start:]
+        key = head + "/" + parts[2]
+        if parts[2].endswith(".zip") and not start and key not in CUT_DONE:
+            CUT_DONE.add(key)
+            body = body[:int(len(data) * ARGS.cut_at)]
+        sent = 0
+        try:
+            for i in range(0, len(body), 65536):
+                self.wfile.write(body[i:i + 65536])
+                sent += len(body[i:i + 65536])
+            self.wfile.flush()
+        finally:
+            if ARGS.log:
+                with LOG_LOCK, open(ARGS.log, "a", encoding="utf-8") as f:
+                    f.write("%d sent %d %s\n" % (port, sent, self.path))
+        if len(body) < len(data) - start:
+            # A connection that breaks off: the client sees a reset, not an end.
+            self.close_connection = True
+            self.connection.shutdown(2)
+
     def do_GET(self):
         try:
             self.route()
@@ -117,6 +168,8 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Proxy-Authenticate", 'Basic realm="proxy"')
             self.send_header("Content-Length", "0")
             self.end_headers()
+        elif head in ("cutdownload", "norange") and len(parts) == 3:
+            self.cut_download(port, head, parts)
         elif head in ("download", "slowdownload", "longdownload") and len(parts) == 3:
             path = os.path.join(ARGS.assets or "", parts[2])
             if not ARGS.assets or not os.path.isfile(path) or parts[2].startswith("."):
@@ -215,6 +268,7 @@ def main():
     p.add_argument("--assets")
     p.add_argument("--port-file")
     p.add_argument("--log")
+    p.add_argument("--cut-at", type=float, default=0.5, help="where the cut routes break off, as a fraction")
     p.add_argument("--lifetime", type=float, default=3600, help="seconds before exiting on its own")
     p.add_argument("--watch-parent", type=int, metavar="PID",
                    help="exit once PID is no longer this server's parent (it ended)")
