@@ -3,6 +3,7 @@
 // The "launcher" restarted here is this test binary, asked to run no tests.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -279,6 +280,8 @@ TEST(UpdateFlow, CutDownloadResumes) {
         served += std::stod(line.substr(5));
         ++answers;
       }
+    // The figure bench/README.md quotes.
+    std::printf("%s: archive %.0f bytes, %.0f sent in %d answers\n", c.route, size, served, answers);
     EXPECT_EQ(answers, 2) << "one cut, one resumed or fresh";
     EXPECT_GE(served, size);
     EXPECT_LE(served, c.maxServed * size);
