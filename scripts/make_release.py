@@ -27,8 +27,10 @@ has no section for or that is older than a released one.
 
 The archives are reproducible: the same inputs give the same bytes (sorted
 entries, one fixed time -- SOURCE_DATE_EPOCH when set -- and modes 755 or 644
-from the files' execute bits). The secret key file comes from --key or the
-environment variable VEYRA_RELEASE_KEY. Prints each archive's path.
+from the files' execute bits). The secret key files come from --key (repeat
+it to sign with several keys, as while moving to a new key) or the
+environment variable VEYRA_RELEASE_KEY (several separated by the path
+separator). Prints each archive's path.
 """
 import argparse
 import os
@@ -191,7 +193,7 @@ def main():
     p.add_argument("out_dir")
     p.add_argument("--suffix", required=True)
     p.add_argument("--tool", required=True)
-    p.add_argument("--key", default=os.environ.get("VEYRA_RELEASE_KEY", ""))
+    p.add_argument("--key", action="append")
     p.add_argument("--kit", default="")
     p.add_argument("--full", action="store_true")
     p.add_argument("--changelog", default="")
@@ -200,7 +202,8 @@ def main():
     a = p.parse_args()
     if not a.suffix.endswith(".zip"):
         raise SystemExit("make_release: the suffix must end in .zip")
-    if not a.key or not os.path.isfile(a.key):
+    keys = a.key or [k for k in os.environ.get("VEYRA_RELEASE_KEY", "").split(os.pathsep) if k]
+    if not keys or not all(os.path.isfile(k) for k in keys):
         raise SystemExit("make_release: give the secret key file with --key or VEYRA_RELEASE_KEY")
     extra = {}
     try:
@@ -226,7 +229,7 @@ def main():
         for tag, full in kinds:
             archive = os.path.join(a.out_dir, top + a.suffix[:-len(".zip")] + tag + ".zip")
             pack(files, archive, top, zip_time(), full)
-            subprocess.run([a.tool, "sign", a.key, archive, version], check=True)
+            subprocess.run([a.tool, "sign", keys[0], archive, version] + keys[1:], check=True)
             print(archive)
     except (ReleaseError, OSError) as e:
         raise SystemExit("make_release: %s" % e)

@@ -9,7 +9,9 @@
 # each with .sha256 and .sig, and Morvane-<v>-debug/ with the debug files.
 # The version is project(VERSION) in CMakeLists.txt; it must have its section
 # in CHANGELOG.md and be newer than every released one there.
-#   release.sh [SECRET_KEY_FILE]     (or VEYRA_RELEASE_KEY in the environment)
+#   release.sh [SECRET_KEY_FILE[:MORE...]]     (or VEYRA_RELEASE_KEY in the environment)
+# Several key files (separated by ":") sign each release with every key, and
+# the launcher trusts all of them: how players move from an old key to a new one.
 # Environment: KIT_LINUX, KIT_WINDOWS   each platform's kit folder (interpreter,
 #                                        kit_manifest.json, game program);
 #                                        default the demo kits, with a warning
@@ -18,9 +20,16 @@
 #                                        tagged on another commit only warns
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-key=${1:-${VEYRA_RELEASE_KEY:-}}
-[ -n "$key" ] && [ -f "$key" ] || { echo "release: give the secret key file: make release KEY=path (or VEYRA_RELEASE_KEY)" >&2; exit 2; }
-key=$(cd "$(dirname "$key")" && pwd)/$(basename "$key")
+IFS=: read -r -a given <<<"${1:-${VEYRA_RELEASE_KEY:-}}"
+[ "${#given[@]}" -gt 0 ] || { echo "release: give the secret key file: make release KEY=path (or VEYRA_RELEASE_KEY)" >&2; exit 2; }
+keys=()
+key_args=()
+for key in "${given[@]}"; do
+  [ -f "$key" ] || { echo "release: no secret key file $key" >&2; exit 2; }
+  key=$(cd "$(dirname "$key")" && pwd)/$(basename "$key")
+  keys+=("$key")
+  key_args+=(--key "$key")
+done
 out=${VEYRA_DIST:-$here/dist}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
@@ -63,11 +72,13 @@ for target in linux windows; do
     echo "release: WARNING: no kit given for $target (KIT_${target^^}=folder): packing the DEMO kit, which holds a stand-in game" >&2
     kit="$dir/demo-release/kit" tests=ON
   fi
-  # The first configure builds the key tool; the public half of the given key
-  # then becomes the compiled-in key.
+  # The first configure builds the key tool; the public halves of the given
+  # keys then become the compiled-in keys. VEYRA_RELEASE_REVOKED_KEYS (public
+  # keys, separated by commas) are refused even when they signed.
   cmake --preset "$target" -B "$dir" -DVEYRA_TESTS=$tests -DVEYRA_RELEASE_PUBLIC_KEY=none >/dev/null
-  public=$("$dir/release-key/release_key" public "$key")
-  cmake --preset "$target" -B "$dir" -DVEYRA_TESTS=$tests -DVEYRA_RELEASE_PUBLIC_KEY="$public" >/dev/null
+  public=$(for key in "${keys[@]}"; do "$dir/release-key/release_key" public "$key"; done | paste -sd, -)
+  cmake --preset "$target" -B "$dir" -DVEYRA_TESTS=$tests -DVEYRA_RELEASE_PUBLIC_KEY="$public" \
+    -DVEYRA_RELEASE_REVOKED_KEYS="${VEYRA_RELEASE_REVOKED_KEYS:-}" >/dev/null
   cmake --build "$dir" --target demo_release
   kit=$(cd "$kit" && pwd)
 
@@ -82,5 +93,5 @@ for target in linux windows; do
   python3 "$here/scripts/third_party_notices.py" "$target" "$dir/THIRD-PARTY-NOTICES.txt"
   python3 "$here/scripts/make_release.py" "$stage" "$out" --suffix="$suffix" --kit "$kit" --full \
     --changelog "$here/CHANGELOG.md" --license "$here/LICENSE" --notices "$dir/THIRD-PARTY-NOTICES.txt" \
-    --tool "$dir/release-key/release_key" --key "$key"
+    --tool "$dir/release-key/release_key" "${key_args[@]}"
 done

@@ -2,7 +2,9 @@
 //
 //   release_key generate SECRET_FILE PUBLIC_FILE   a new Ed25519 key pair, as hex text
 //   release_key public SECRET_FILE                 prints the public half
-//   release_key sign SECRET_FILE ARCHIVE VERSION   writes ARCHIVE.sha256 and ARCHIVE.sig
+//   release_key sign SECRET_FILE ARCHIVE VERSION [MORE_SECRET_FILES...]
+//                                                  writes ARCHIVE.sha256 and ARCHIVE.sig,
+//                                                  one signature line per key
 //
 // SECRET_FILE holds libsodium's 64-byte secret key as 128 hex digits. The
 // signed manifest's form is the launcher's own (src/update/release_manifest).
@@ -14,6 +16,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "update/release_manifest.h"
 
@@ -73,9 +76,14 @@ int main(int argc, char** argv) {
     std::cout << publicOf(sk) << "\n";
     return 0;
   }
-  if (mode == "sign" && argc == 5) {
-    std::string sk;
-    if (!readSecret(argv[2], sk)) return fail(std::string("no secret key in ") + argv[2]);
+  if (mode == "sign" && argc >= 5) {
+    std::vector<std::string> secrets;
+    for (int i = 2; i < argc; i = i == 2 ? 5 : i + 1) {
+      std::string sk;
+      if (!readSecret(argv[i], sk)) return fail(std::string("no secret key in ") + argv[i]);
+      secrets.push_back(sk);
+    }
+    if (secrets.size() > maxSignatureLines) return fail("too many keys");
     std::string archive = argv[3];
     ReleaseManifest m;
     m.version = argv[4];
@@ -84,12 +92,15 @@ int main(int argc, char** argv) {
     bool hashed = f && streamSha256(f, m.sha256, m.size);
     if (f) std::fclose(f);
     if (!hashed) return fail("cannot read " + archive);
-    std::string sig = signManifest(m, sk);
-    if (sig.empty()) return fail("cannot sign");
+    std::vector<std::string> sigs;
+    for (const std::string& sk : secrets) {
+      sigs.push_back(signManifest(m, sk));
+      if (sigs.back().empty()) return fail("cannot sign");
+    }
     if (!writeFile(archive + ".sha256", m.sha256 + "  " + m.archive + "\n", false) ||
-        !writeFile(archive + ".sig", signatureFileText(m, sig), false))
+        !writeFile(archive + ".sig", signatureFileText(m, sigs), false))
       return fail("cannot write beside " + archive);
     return 0;
   }
-  return fail("usage: release_key generate SECRET PUBLIC | public SECRET | sign SECRET ARCHIVE VERSION");
+  return fail("usage: release_key generate SECRET PUBLIC | public SECRET | sign SECRET ARCHIVE VERSION [SECRET...]");
 }

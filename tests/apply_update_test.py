@@ -166,6 +166,68 @@ class ApplyUpdate(unittest.TestCase):
         self.assertTrue(listed[0].startswith(self.release), "the launcher's clean-up matches on this prefix")
         self.assertEqual(sorted(os.listdir(self.update)), ["old_files.txt"])
 
+    def windows_made(self, entries):
+        """An archive as Windows tools write it: "\\" separators, folder
+        entries, no Unix modes, UTF-8 names without the flag that says so.
+        `entries` maps names to texts (None for a folder)."""
+        zip_path = os.path.join(self.dir, "windows.zip")
+        renames = {}
+        with zipfile.ZipFile(zip_path, "w", zipfile.ZIP_DEFLATED) as z:
+            for name, text in entries.items():
+                raw = name.encode("utf-8")
+                stand_in = name
+                if len(raw) != len(name):
+                    # zipfile flags any non-ASCII name; write an ASCII name of
+                    # the same length and put the unflagged bytes in after.
+                    stand_in = "~" * len(raw)
+                    renames[stand_in.encode()] = raw
+                info = zipfile.ZipInfo(stand_in)
+                info.create_system = 0
+                info.external_attr = 0x10 if text is None else 0x20
+                info.compress_type = zipfile.ZIP_DEFLATED
+                z.writestr(info, b"" if text is None else text)
+        data = read_bytes(zip_path)
+        for stand_in, raw in renames.items():
+            data = data.replace(stand_in, raw)
+        return self.archive(None, raw=data)
+
+    def test_archives_made_on_windows(self):
+        launcher = os.path.join(self.release, "veyra-launcher")
+        self.write(launcher, "old launcher")
+        os.chmod(launcher, 0o755)
+        new = {"./": None, "Morvane-0.1.7\\": None, "Morvane-0.1.7\\source\\": None,
+               "Morvane-0.1.7\\source\\tools\\": None, "Morvane-0.1.7\\veyra-launcher": "new launcher",
+               "Morvane-0.1.7\\source\\release.ini": "version=0.1.7\n",
+               "Morvane-0.1.7\\source\\tools\\b.py": "new b", "Morvane-0.1.7\\source\\données.txt": "é"}
+        code, lines = self.run_script(self.windows_made(new))
+        self.assertEqual(code, 0, lines)
+        self.assertEqual(self.read(launcher), "new launcher")
+        self.assertEqual(self.read(os.path.join(self.release, "source", "tools", "b.py")), "new b")
+        self.assertEqual(self.read(os.path.join(self.release, "source", "données.txt")), "é")
+        if os.name == "posix":
+            self.assertEqual(stat.S_IMODE(os.stat(launcher).st_mode), 0o755, "the launcher stays executable")
+
+    @unittest.skipUnless(os.name == "posix", "Unix permission bits")
+    def test_a_launcher_that_would_not_run_is_refused(self):
+        before = self.untouched()
+        lost = dict(NEW)
+        lost["veyra-launcher"] = "new launcher"
+        # No launcher to inherit from, and no mode in the archive: it would
+        # land without its execute bits.
+        with self.subTest("no mode"):
+            self.assert_refused(self.windows_made({**lost, "launcher.bin": "new"}), "veyra-launcher is not executable",
+                                before)
+        with self.subTest("mode without execute bits"):
+            zip_path = os.path.join(self.dir, "modes.zip")
+            with zipfile.ZipFile(zip_path, "w") as z:
+                for name, text in lost.items():
+                    info = zipfile.ZipInfo(name)
+                    info.create_system = 3
+                    info.external_attr = (stat.S_IFREG | 0o644) << 16
+                    z.writestr(info, text)
+            self.assert_refused(self.archive(None, raw=read_bytes(zip_path)), "veyra-launcher is not executable",
+                                before)
+
     # ------------------------------------------------------------ refusals
 
     def test_hostile_and_broken_archives(self):

@@ -417,6 +417,38 @@ def stop_during_compile(rel, sig):
     return events
 
 
+def check_one_launcher(rel, discs):
+    """A running --prepare holds the release folder: a second command and a
+    window are refused at once (exit 3), --status still answers, and a killed
+    holder leaves nothing behind."""
+    disc = os.path.join(discs, "emberfall-usa.iso")
+    rel.run(["--verify", disc, "--json"], 0)
+    env = rel.env({"VEYRA_STEP_SECONDS": "compile=60"})
+    holder = subprocess.Popen(rel.command(["--prepare", "--json"]), env=env, stdout=subprocess.PIPE, text=True)
+    try:
+        deadline = time.monotonic() + TIMEOUT
+        for line in holder.stdout:
+            if '"step":"compile","state":"running"' in line.replace(" ", ""):
+                break
+            if time.monotonic() > deadline:
+                fail("the compile step never started")
+        for args in (["--verify", disc, "--json"], ["--prepare", "--json"], ["--play", "--json"]):
+            events = rel.run(args, 3)
+            if [(e["event"], e["error"]) for e in events] != [("error", "busy")] or \
+                    "already running" not in events[0]["message"]:
+                fail("%s beside a running --prepare: %r" % (args, events))
+        rel.run(["--status", "--json"], 0)
+        # A window (no display here, so no message box either) says why it
+        # does not open, and opens nothing.
+        window = subprocess.run(rel.command([]), env=rel.env(), capture_output=True, text=True, timeout=TIMEOUT)
+        if window.returncode != 3 or "Veyra Launcher is already running." not in window.stderr:
+            fail("a window beside a running --prepare: exit %d, %r" % (window.returncode, window.stderr))
+    finally:
+        holder.kill()
+        holder.wait(timeout=30)
+    rel.run(["--verify", disc, "--json"], 0)  # the killed holder's lock went with it
+
+
 def check_stop_and_resume(rel, discs):
     rel.run(["--verify", os.path.join(discs, "emberfall-usa.iso"), "--json"], 0)
     banked = 0.0
@@ -508,6 +540,7 @@ def main():
         check_read_only_release(work, build, discs)
         check_full_prepare_and_play(Release(work, "full", build, None), discs, bool(os.environ.get("DISPLAY")))
         check_stop_and_resume(Release(work, "resume", build, None), discs)
+        check_one_launcher(Release(work, "one", build, None), discs)
         check_failed_build(Release(work, "failed", build, None), discs)
         check_text_output(Release(work, "text", build, None), discs)
         print("headless: ok")

@@ -9,7 +9,6 @@
 
 #include "app/app.h"
 #include "plat/layout.h"
-#include "plat/layout.h"
 #include "plat/process.h"
 #include "plat/steam.h"
 #include "steam/artwork.h"

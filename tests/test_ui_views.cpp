@@ -69,6 +69,11 @@ struct ViewsFixture : testing::Test {
     touch(app->gameElf);
     app->releaseCommit = app->builtFromCommit = "abc";
   }
+  void failedUpdate() {
+    app->updateStage = UpdateStageFailed;
+    app->updateVersion = "0.2.0";
+    app->updateNote = {UpdateNoteKind::ScriptError, "0.2.0", "launcher not executable", 0};
+  }
   void frame() {
     trace.entries.clear();
     refreshDiskFacts(*app);  // as the frame loop does at each turn
@@ -394,6 +399,58 @@ TEST_F(ViewsFixture, StatesAgainstWhatIsShown) {
        {"The launcher did not find kit\\python.exe next to it."},
        {},
        {}},
+      // A failed update is seen on whatever screen the player is on.
+      {"update failure on the welcome page",
+       [](ViewsFixture& f) {
+         f.app->stage = NoDisc;
+         f.failedUpdate();
+       },
+       {"Welcome", "The update to version 0.2.0 failed.", "launcher not executable"},
+       {},
+       {}},
+      {"update failure on the missing files page",
+       [](ViewsFixture& f) {
+         f.app->stage = Incomplete;
+         f.app->missingItem = "kit";
+         f.failedUpdate();
+       },
+       {"The update to version 0.2.0 failed.", "launcher not executable"},
+       {},
+       {}},
+      {"update failure on the settings tab",
+       [](ViewsFixture& f) {
+         f.app->currentTab = 1;
+         f.failedUpdate();
+       },
+       {"The update to version 0.2.0 failed."},
+       {},
+       {}},
+      {"update failure on the maintenance tab",
+       [](ViewsFixture& f) {
+         f.app->currentTab = 2;
+         f.failedUpdate();
+       },
+       {"The update to version 0.2.0 failed."},
+       {},
+       {}},
+      {"update failure on the play tab without an offer",
+       [](ViewsFixture& f) {
+         f.built();
+         f.failedUpdate();
+       },
+       {"Ready to play", "The update to version 0.2.0 failed.", "launcher not executable"},
+       {},
+       {}},
+      {"update failure beside the offer is shown once",
+       [](ViewsFixture& f) {
+         f.built();
+         f.failedUpdate();
+         f.app->updateCheck->state = UpdateAvailable;
+         f.app->updateCheck->latestVersion = "0.2.0";
+       },
+       {"Version 0.2.0 is available.", "launcher not executable"},
+       {"The update to version 0.2.0 failed."},
+       {{"Try again", true}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,6 +12,7 @@
 #include "test_support.h"
 #include "ui/words.h"
 #include "ui_harness.h"
+#include "update/update_check.h"
 
 namespace {
 
@@ -83,6 +84,51 @@ TEST(UpdateStart, VersionsNeverInstalled) {
       EXPECT_FALSE(app.updateThread.joinable()) << c.version;
       EXPECT_FALSE(std::filesystem::exists(plat::pathFromUtf8(updateDir(app)))) << c.version;
     }
+}
+
+// A limited check keeps its time in launcher.ini, and the next start asks
+// nothing before it; after it, the start-up check runs again.
+TEST(UpdateStart, RateLimitIsKeptAndWaitedFor) {
+  TestServer server;
+  std::string why;
+  if (!testServer(server, why)) GTEST_SKIP() << why;
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "veyra-rate-limit";
+  std::filesystem::create_directories(dir);
+  const std::string ini = plat::pathToUtf8(dir / "launcher.ini");
+  {
+    App app;
+    app.launcherIniPath = ini;
+    app.updateUrl = server.base() + "/limited/403";
+    app.updateCheck->latestUrl = server.base() + "/status/404";
+    startAutomaticCheck(app);
+    const double until = plat::nowSeconds() + 30;
+    for (;;) {
+      pollCheckLimit(app);
+      std::lock_guard<std::mutex> lock(app.updateCheck->mutex);
+      if (app.updateCheck->state != UpdateChecking || plat::nowSeconds() > until) break;
+    }
+    pollCheckLimit(app);
+    app.updateCheck->thread.join();
+  }
+  LauncherSettings saved;
+  ASSERT_TRUE(saved.load(ini));
+  EXPECT_EQ(saved.updateRetryAfter, 2000000000);
+  for (const int64_t retryAfter : {int64_t(2000000000), int64_t(1)}) {
+    App app;
+    app.launcherIniPath = ini;
+    app.settings.updateRetryAfter = retryAfter;
+    app.updateUrl = server.base() + "/latest/v0.1.7";
+    startAutomaticCheck(app);
+    const bool waited = retryAfter > 1;
+    EXPECT_EQ(app.updateCheck->thread.joinable(), !waited) << "asked before the reset";
+    if (app.updateCheck->thread.joinable()) app.updateCheck->thread.join();
+    std::lock_guard<std::mutex> lock(app.updateCheck->mutex);
+    EXPECT_EQ(app.updateCheck->state, waited ? UpdateFailed : UpdateAvailable);
+    if (waited) {
+      EXPECT_EQ(app.updateCheck->failure, CheckFailedRateLimited);
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 // The check's thread must outlive the App without touching it. Only

@@ -2,6 +2,7 @@
 // while a check runs, and what a failure leaves of an earlier success.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <thread>
 
 #include "plat/text.h"
@@ -69,6 +70,74 @@ TEST(UpdateCheck, OutcomeTable) {
     }
     if (check->thread.joinable()) check->thread.join();
   }
+}
+
+// A limited or failing API falls back to the release page's "latest"
+// redirect; a 407 and a rate limit are told apart from other failures.
+TEST(UpdateCheck, RateLimitsAndProxies) {
+  TestServer server;
+  std::string why;
+  if (!testServer(server, why)) GTEST_SKIP() << why;
+  const struct {
+    const char *api, *latest;
+    int state;
+    const char* version;
+    int failure;
+    int64_t retryAt;  // -1: about two minutes from now
+  } cases[] = {
+      {"/limited/403", "/latest-redirect/v0.1.7", UpdateAvailable, "0.1.7", CheckFailedPlain, 0},
+      {"/limited/429", "/latest-redirect/v0.1.7", UpdateAvailable, "0.1.7", CheckFailedPlain, 0},
+      {"/status/502", "/latest-redirect/0.1.6", UpdateUpToDate, "0.1.6", CheckFailedPlain, 0},
+      {"/limited/403", "/status/404", UpdateFailed, "", CheckFailedRateLimited, 2000000000},
+      {"/limited/429", "/status/429", UpdateFailed, "", CheckFailedRateLimited, -1},
+      {"/status/403", "/status/404", UpdateFailed, "", CheckFailedPlain, 0},
+      {"/status/407", "", UpdateFailed, "", CheckFailedProxyLogin, 0},
+      {"/status/500", "/status/407", UpdateFailed, "", CheckFailedProxyLogin, 0},
+      {"/status/404", "/latest-redirect/v0.1.7", UpdateFailed, "", CheckFailedPlain, 0},  // no release: no fallback
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.api) + " then " + c.latest);
+    auto check = std::make_shared<UpdateCheck>();
+    if (*c.latest) check->latestUrl = server.base() + c.latest;
+    const auto now = int64_t(std::time(nullptr));
+    check->start(server.base() + c.api, true);
+    Outcome o = waitForCheck(*check);
+    check->thread.join();
+    EXPECT_EQ(o.state, c.state);
+    EXPECT_EQ(o.latestVersion, c.version);
+    if (c.state != UpdateFailed) continue;
+    EXPECT_EQ(check->failure, c.failure);
+    if (c.retryAt >= 0) {
+      EXPECT_EQ(check->retryAt, c.retryAt);
+    } else {
+      EXPECT_NEAR(double(check->retryAt), double(now + 120), 5.0);
+    }
+  }
+}
+
+TEST(UpdateCheck, FailureWordsInBothLanguages) {
+  EXPECT_EQ(checkFailureWords(CheckFailedProxyLogin, "HTTP 407", 0, false), "The proxy asks for a login.");
+  EXPECT_EQ(checkFailureWords(CheckFailedProxyLogin, "HTTP 407", 0, true), "Le proxy demande un identifiant.");
+  EXPECT_EQ(checkFailureWords(CheckFailedPlain, "HTTP 500", 0, false), "Could not check: HTTP 500.");
+  std::tm at{};
+  at.tm_year = 2026 - 1900;
+  at.tm_mon = 11;
+  at.tm_mday = 13;
+  at.tm_hour = 14;
+  at.tm_min = 5;
+  at.tm_isdst = -1;
+  const int64_t when = int64_t(std::mktime(&at));  // 14:05 local time
+  EXPECT_EQ(checkFailureWords(CheckFailedRateLimited, "HTTP 403", when, false),
+            "GitHub is limiting requests from your network; the launcher will ask again after 14:05.");
+  EXPECT_EQ(checkFailureWords(CheckFailedRateLimited, "HTTP 403", when, true),
+            "GitHub limite les demandes venant de votre réseau ; le lanceur redemandera après 14:05.");
+  EXPECT_EQ(retryTimeFrom("Retry-After: 30\r\nx-ratelimit-reset: 50\r\n", 100), 130);
+  EXPECT_EQ(retryTimeFrom("X-RateLimit-Reset: 500\r\nRetry-After: soon\r\n", 100), 500);
+  std::string tag;
+  EXPECT_TRUE(tagFromLatestLocation("https://github.com/TheTamblers/Morvane/releases/tag/v0.1.7?x=1", tag));
+  EXPECT_EQ(tag, "v0.1.7");
+  EXPECT_FALSE(tagFromLatestLocation("https://github.com/TheTamblers/Morvane/releases", tag));
+  EXPECT_FALSE(tagFromLatestLocation("https://github.com/TheTamblers/Morvane/releases/tag/a b", tag));
 }
 
 TEST(UpdateCheck, BadUrlFailsWithItsText) {

@@ -3,6 +3,7 @@
 // The "launcher" restarted here is this test binary, asked to run no tests.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -236,6 +237,81 @@ TEST(UpdateFlow, UnsignedOrAlteredReleasesAreRefused) {
     EXPECT_EQ(updateWords(app.updateNote).rfind(c.message, 0), 0u) << updateWords(app.updateNote);
     EXPECT_FALSE(fs::exists(release.dir / "update")) << c.version;
     EXPECT_EQ(readFile(release.dir / "launcher.txt"), "launcher 0.1.6\n");
+  }
+}
+
+// The signed size caps the archive: a server that goes on sending is cut off
+// there, not at the 2 GiB any archive may have.
+TEST(UpdateFlow, ArchiveLongerThanSignedIsCutAtTheSignedSize) {
+  NEED_SERVER();
+  publish("0.3.3", "good");
+  const auto signedSize = uint64_t(fs::file_size(testServerAssetsDir() + "/" + releaseAssetName("0.3.3")));
+  Release release("veyra-update-long");
+  App app;
+  release.into(app, server, "/longdownload/");
+  app.startUpdate("v0.3.3", "0.3.3");
+  runUpdate(app);
+  EXPECT_EQ(app.updateStage, UpdateStageFailed);
+  EXPECT_NE(updateWords(app.updateNote).find("the server sent more than the signed " + std::to_string(signedSize) +
+                                             " bytes"),
+            std::string::npos)
+      << updateWords(app.updateNote);
+  EXPECT_LE(app.updateBytesDone.load(), signedSize + (1u << 20));
+  EXPECT_FALSE(fs::exists(release.dir / "update"));
+  EXPECT_EQ(readFile(release.dir / "launcher.txt"), "launcher 0.1.6\n");
+}
+
+// A transfer that breaks off at half goes on from there (the .part and its
+// ETag kept, Range and If-Range sent); a server that ignores Range gets a
+// fresh start. Either way the signed size and SHA-256 decide.
+TEST(UpdateFlow, CutDownloadResumes) {
+  NEED_SERVER();
+  publish("0.3.4", "good", 2 * 1024 * 1024);
+  const std::string name = releaseAssetName("0.3.4");
+  const auto size = double(fs::file_size(testServerAssetsDir() + "/" + name));
+  const struct {
+    const char* route;
+    double maxServed;  // bytes of the archive sent in all, as a multiple of its size
+  } cases[] = {{"/cutdownload/", 1.1}, {"/norange/", 1.6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.route);
+    Release release("veyra-update-cut");
+    App app;
+    release.into(app, server, c.route);
+    size_t mark = 0;
+    requestsSince(server, mark);
+    app.startUpdate("v0.3.4", "0.3.4");
+    runUpdate(app);
+    EXPECT_EQ(app.updateStage, Restarting) << updateWords(app.updateNote);
+    EXPECT_EQ(readFile(release.dir / "launcher.txt"), "launcher 0.3.4\n");
+    double served = 0;
+    int answers = 0;
+    for (const std::string& line : requestsSince(server, mark))
+      if (line.rfind("sent ", 0) == 0 && line.size() > name.size() &&
+          line.compare(line.size() - name.size(), name.size(), name) == 0) {
+        served += std::stod(line.substr(5));
+        ++answers;
+      }
+    // The figure bench/README.md quotes.
+    std::printf("%s: archive %.0f bytes, %.0f sent in %d answers\n", c.route, size, served, answers);
+    EXPECT_EQ(answers, 2) << "one cut, one resumed or fresh";
+    EXPECT_GE(served, size);
+    EXPECT_LE(served, c.maxServed * size);
+  }
+}
+
+TEST(UpdateFlow, ProxyAskingForALogin) {
+  NEED_SERVER();
+  Release release("veyra-update-proxy");
+  for (bool french : {false, true}) {
+    UiGlobalsGuard globals;
+    uiFrench = french;
+    App app;
+    release.into(app, server, "/proxy-login/");
+    app.startUpdate("v0.1.7", "0.1.7");
+    runUpdate(app);
+    EXPECT_EQ(app.updateStage, UpdateStageFailed);
+    EXPECT_EQ(updateWords(app.updateNote), french ? "Le proxy demande un identifiant." : "The proxy asks for a login.");
   }
 }
 

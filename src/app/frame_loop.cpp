@@ -65,6 +65,7 @@ void runFrameLoop(App& app, Selftest* selftest, double loopStart) {
     app.pollUpdate();
 
     pollUpdateNow(app);
+    pollCheckLimit(app);
 
     app.pollGame();
 

@@ -16,6 +16,7 @@
 #include "app/json_line.h"
 #include "app/headless_player.h"
 #include "app/options.h"
+#include "app/single_instance.h"
 #include "game/game_run.h"
 #include "plat/console.h"
 #include "plat/layout.h"
@@ -515,6 +516,20 @@ int runHeadless(const Options& options) {
 
   auto app = std::make_unique<App>();
   app->resolveLayout(absolutePath(options.release));
+  // Checking, preparing and playing hold the release folder; the status and
+  // the desktop entry only read it, and never wait.
+  plat::InstanceLock lock;
+  if (options.verify || options.prepare || options.play) {
+    bool busy = false;
+    std::string error;
+    if (!takeReleaseLock(app->releaseDir, 0, lock, busy, error) && busy) {
+      out.error("busy", alreadyRunningText(uiFrench) + " " +
+                            trs("Close it, or wait for what it is doing to end.",
+                                "Fermez-le, ou attendez la fin de ce qu'il fait."));
+      plat::stopHandled();
+      return kExitBusy;
+    }
+  }
   Command command{*app, options, out, {}, -1, {}};
   int code = kExitOk;
   if (options.status) code = command.status();
@@ -524,6 +539,7 @@ int runHeadless(const Options& options) {
   else if (options.play) code = command.play();
   else if (options.playerCommand()) code = runPlayerCommand(*app, options);
   app.reset();
+  plat::releaseInstanceLock(lock);
   // Everything is saved: a closing console may now end the process.
   plat::stopHandled();
   return code;

@@ -12,6 +12,7 @@ struct Options;
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;    // a rejected disc, a failed build, a crashed game
 constexpr int kExitUsage = 2;     // bad usage, missing release items, nothing to prepare or play
+constexpr int kExitBusy = 3;      // another launcher holds the release folder
 constexpr int kExitStopped = 130; // stopped by Ctrl+C or another stop request
 
 // Runs the command the options name; returns the exit code.

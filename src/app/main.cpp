@@ -11,6 +11,7 @@
 #include "app/headless.h"
 #include "app/options.h"
 #include "app/report.h"
+#include "app/single_instance.h"
 #include "app/window.h"
 #include "plat/shell.h"
 #include "plat/text.h"
@@ -54,6 +55,17 @@ int main(int argc, char** argv) {
   auto app = std::make_unique<App>();
   app->resolveLayout(options.release);
   std::string error;
+  // One launcher per release folder, held until this process ends. A
+  // launcher restarted by an update waits for the one that started it.
+  plat::InstanceLock lock;
+  bool busy = false;
+  if (!takeReleaseLock(app->releaseDir, options.updatedTo.empty() ? 0 : kRestartLockWaitSeconds, lock, busy, error) &&
+      busy) {
+    const std::string text = alreadyRunningText(uiFrench);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    plat::errorBox("Veyra Launcher", text);
+    return kExitBusy;
+  }
   if (!app->selfUpdate && (options.updateNow || !options.updateUrl.empty() || !options.downloadPrefix.empty())) {
     std::fprintf(stderr, "Updates are off in this build: the system's packages bring new versions.\n");
     options.updateNow = false;
@@ -73,7 +85,12 @@ int main(int argc, char** argv) {
   app->launcherExe = plat::exePath();
   if (!options.updatedTo.empty() && isNewerRelease(options.updatedTo, launcherVersion))
     app->unreachedVersion = options.updatedTo;
-  if (app->selfUpdate && app->settings.updateCheck) app->updateCheck->start(app->updateUrl, false);
+  // A replaced API address (a mirror, a test service) gets no fallback to the
+  // real release pages unless one is named too.
+  app->updateCheck->latestUrl = !options.latestUrl.empty()  ? options.latestUrl
+                                : options.updateUrl.empty() ? latestReleasePage
+                                                            : "";
+  if (app->selfUpdate) startAutomaticCheck(*app);
 
   std::unique_ptr<Selftest> selftest;
   if (!options.selftest.empty()) selftest = makeSelftest(options, *app);

@@ -22,6 +22,7 @@ Options parseOptions(const std::vector<std::string>& args) {
     else if (a == "--ui-scale") o.uiScale = plat::parseLeadingNumber(value());
     else if (a == "--update-url") o.updateUrl = value();
     else if (a == "--download-prefix") o.downloadPrefix = value();
+    else if (a == "--latest-url") o.latestUrl = value();
     else if (a == "--update-now") o.updateNow = true;
     else if (a == "--updated-to") o.updatedTo = value();
     else if (a == "--selftest") o.selftest = value();
@@ -95,8 +96,9 @@ std::string helpText(const HelpPlatform& platform) {
       "  --json                 machine-readable output\n"
       "  --help                 this list\n"
       "Exit codes: 0 done, 1 disc rejected / build failed / game crashed, 2 bad usage or\n";
-  text += platform.windowedProgram ? "missing release files, 130 stopped (Ctrl+C, Ctrl+Break, console closed).\n"
-                                   : "missing release files, 130 stopped (Ctrl+C, SIGTERM, SIGHUP).\n";
+  text += "missing release files, 3 another launcher is using this release folder,\n";
+  text += platform.windowedProgram ? "130 stopped (Ctrl+C, Ctrl+Break, console closed).\n"
+                                   : "130 stopped (Ctrl+C, SIGTERM, SIGHUP).\n";
   text +=
       "\n"
       "Text mode:\n"
@@ -110,6 +112,8 @@ std::string helpText(const HelpPlatform& platform) {
       "  --ui-scale N           interface scale; 0 or less means automatic\n"
       "  --update-url URL       where to ask for the latest release\n"
       "  --download-prefix URL  where release files are downloaded from\n"
+      "  --latest-url URL       the release page's \"latest\" address, asked when the API is\n"
+      "                         limited (default: none when --update-url is given)\n"
       "  --update-now           install a newer release as soon as one is found\n"
       "  --updated-to VERSION   set by the launcher on the restart after an update: a launcher\n"
       "                         still older than VERSION does not try it again\n"

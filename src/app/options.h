@@ -13,6 +13,7 @@ struct Options {
   double uiScale = 0;
   std::string updateUrl;
   std::string downloadPrefix;
+  std::string latestUrl;  // the release page's "latest" redirect, asked when the API is limited
   bool updateNow = false;
   // Added by the launcher itself when it restarts after installing a version:
   // the restarted launcher can tell that the install did not take effect.

@@ -59,6 +59,7 @@ struct Transfer {
   uint64_t bytes = 0;
   bool consumerStopped = false;
   std::string ownError;  // a limit of ours ended the transfer
+  std::string* headers = nullptr;  // the caller's, when it wants them
 };
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -71,6 +72,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   if (line.compare(0, 5, "HTTP/") == 0) {
     *t->status = 0;
     *t->contentLength = 0;
+    if (t->headers) t->headers->clear();
     size_t sp = line.find(' ');
     if (sp != std::string::npos) *t->status = std::atoi(line.c_str() + sp + 1);
   } else if (lowered(line.substr(0, 15)) == "content-length:") {
@@ -80,6 +82,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     while (i < line.size() && std::isdigit((unsigned char)line[i])) v = v * 10 + uint64_t(line[i++] - '0');
     *t->contentLength = v;
   }
+  if (t->headers && line.compare(0, 5, "HTTP/") != 0 && line != "\r\n") *t->headers += line;
   return n;
 }
 
@@ -110,7 +113,7 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 bool httpRequest(const std::string& url, const std::string& userAgent, const std::string& extraHeaders,
                  const HttpLimits& limits, int& status, uint64_t& contentLength, std::string& error,
-                 const ChunkConsumer& consumer) {
+                 const ChunkConsumer& consumer, HttpExtras* extras) {
   status = 0;
   contentLength = 0;
   bool secure = false;
@@ -134,6 +137,10 @@ bool httpRequest(const std::string& url, const std::string& userAgent, const std
 
   Transfer t{&consumer, &status, &contentLength, TransferWatch(limits), limits.receiveTimeoutMs / 1000.0,
              nowSeconds()};
+  if (extras) {
+    extras->headers.clear();
+    t.headers = &extras->headers;
+  }
   char curlError[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
@@ -142,7 +149,7 @@ bool httpRequest(const std::string& url, const std::string& userAgent, const std
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   // Redirects are followed as WinHTTP does it, never down from https; libcurl
   // before 8.3 has no hop limit of its own.
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, extras && !extras->followRedirects ? 0L : 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 5000L);

@@ -39,8 +39,9 @@ std::string httpErrorText() {
 
 bool httpRequest(const std::string& url, const std::string& userAgent, const std::string& extraHeaders,
                  const HttpLimits& limits, int& status, uint64_t& contentLength, std::string& error,
-                 const ChunkConsumer& consumer) {
+                 const ChunkConsumer& consumer, HttpExtras* extras) {
   status = 0;
+  if (extras) extras->headers.clear();
   contentLength = 0;
   const std::wstring wurl = toWide(url);
 
@@ -86,6 +87,10 @@ bool httpRequest(const std::string& url, const std::string& userAgent, const std
     error = httpErrorText();
     return false;
   }
+  if (extras && !extras->followRedirects) {
+    DWORD feature = WINHTTP_DISABLE_REDIRECTS;
+    WinHttpSetOption(h.request, WINHTTP_OPTION_DISABLE_FEATURE, &feature, sizeof feature);
+  }
   const std::wstring headers = toWide(extraHeaders);
   if (!WinHttpSendRequest(h.request, headers.c_str(), DWORD(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
       !WinHttpReceiveResponse(h.request, nullptr)) {
@@ -104,6 +109,21 @@ bool httpRequest(const std::string& url, const std::string& userAgent, const std
     uint64_t v = 0;
     for (const wchar_t* p = length; *p >= L'0' && *p <= L'9'; ++p) v = v * 10 + uint64_t(*p - L'0');
     contentLength = v;
+  }
+
+  if (extras) {
+    DWORD rawSize = 0;
+    WinHttpQueryHeaders(h.request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &rawSize,
+                        WINHTTP_NO_HEADER_INDEX);
+    std::wstring raw(rawSize / sizeof(wchar_t) + 1, L'\0');
+    if (rawSize && WinHttpQueryHeaders(h.request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX,
+                                       raw.data(), &rawSize, WINHTTP_NO_HEADER_INDEX)) {
+      raw.resize(rawSize / sizeof(wchar_t));
+      std::string all = fromWide(raw);
+      // The status line comes first; the caller wants the header lines.
+      size_t firstEnd = all.find("\r\n");
+      extras->headers = firstEnd == std::string::npos ? std::string() : all.substr(firstEnd + 2);
+    }
   }
 
   // The receive time-out bounds each read only, so a dripping server is

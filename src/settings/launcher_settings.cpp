@@ -61,6 +61,7 @@ bool LauncherSettings::load(const std::string& path) {
   built = (v = find(map, "built")) && *v == "1";
   lastBuildSeconds = (v = find(map, "last_build_seconds")) ? plat::parseLeadingNumber(*v) : 0;
   pendingBuildSeconds = (v = find(map, "pending_build_seconds")) ? plat::parseLeadingNumber(*v) : 0;
+  updateRetryAfter = (v = find(map, "update_retry_after")) ? int64_t(plat::parseLeadingNumber(*v)) : 0;
   speech = choiceFrom(find(map, "speech"), "on", "off");
   contrast = choiceFrom(find(map, "contrast"), "high", "normal");
   textSize = textSizeFrom(find(map, "text_size"));
@@ -78,6 +79,7 @@ std::string LauncherSettings::text() const {
   t += "last_build_seconds = " + seconds(lastBuildSeconds) + "\n";
   t += "pending_build_seconds = " + seconds(pendingBuildSeconds) + "\n";
   t += std::string("update_check = ") + flag(updateCheck) + "\n";
+  if (updateRetryAfter > 0) t += "update_retry_after = " + std::to_string(updateRetryAfter) + "\n";
   t += std::string("speech = ") + choiceText(speech, "on", "off") + "\n";
   t += std::string("contrast = ") + choiceText(contrast, "high", "normal") + "\n";
   t += "text_size = " + std::to_string(textSize) + "\n";

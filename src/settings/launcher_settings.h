@@ -1,5 +1,6 @@
 // launcher.ini: what the launcher remembers between runs.
 #pragma once
+#include <cstdint>
 #include <string>
 
 // A choice the player can leave to the system: "auto" follows what the
@@ -18,6 +19,9 @@ struct LauncherSettings {
   double lastBuildSeconds = 0;
   double pendingBuildSeconds = 0;
   bool updateCheck = true;
+  // The release service asked to wait: no automatic check before this time
+  // (seconds since 1970; 0 = none).
+  int64_t updateRetryAfter = 0;
   AutoChoice speech = AutoChoice::Auto;    // read the interface aloud
   AutoChoice contrast = AutoChoice::Auto;  // On: the high-contrast look
   int textSize = 100;                      // percent of the display's own scale, kTextSizes

@@ -40,12 +40,18 @@ std::string versionLine(App& app) {
   int state;
   std::string latest, error;
   bool manual;
+  CheckFailure failure;
+  int httpStatus;
+  int64_t retryAt;
   {
     std::lock_guard lock(app.updateCheck->mutex);
     state = app.updateCheck->state;
     latest = app.updateCheck->latestVersion;
-    error = checkFailureWords(app.updateCheck->failure, app.updateCheck->httpStatus, app.updateCheck->error);
+    error = app.updateCheck->error;
     manual = app.updateCheck->manual;
+    failure = app.updateCheck->failure;
+    httpStatus = app.updateCheck->httpStatus;
+    retryAt = app.updateCheck->retryAt;
   }
   std::string line = std::string(tr("This is version ", "Version installée : ")) + launcherVersion + ".";
   if (!app.selfUpdate)
@@ -56,8 +62,10 @@ std::string versionLine(App& app) {
     line += uiFrench ? " La version " + latest + " est disponible (onglet Jouer)."
                      : " Version " + latest + " is available (Play tab).";
   else if (state == UpdateUpToDate) line += tr(" It is the latest.", " C'est la plus récente.");
-  else if (state == UpdateFailed && manual)
-    line += std::string(tr(" Could not check: ", " Vérification impossible : ")) + error + ".";
+  // A rate limit is said even after the automatic check: it explains why
+  // the launcher does not ask again at its next start.
+  else if (state == UpdateFailed && (manual || failure == CheckFailure::RateLimited))
+    line += " " + checkFailedSentence(failure, httpStatus, error, retryAt);
   return line;
 }
 

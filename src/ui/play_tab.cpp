@@ -201,7 +201,10 @@ void updateSection(App& app, float W, bool pending) {
     updateProgress(app, W);
     return;
   }
-  if (rebuildFirst && !app.building) return;
+  if (rebuildFirst && !app.building) {
+    updateFailureNotice(app, W);
+    return;
+  }
   int state;
   std::string latest, tag, page;
   {
@@ -211,7 +214,10 @@ void updateSection(App& app, float W, bool pending) {
     tag = app.updateCheck->latestTag;
     page = app.updateCheck->releasePage;
   }
-  if (state != UpdateAvailable || latest == app.releaseVersion) return;
+  if (state != UpdateAvailable || latest == app.releaseVersion) {
+    updateFailureNotice(app, W);
+    return;
+  }
   gap(kP.sectionGap);
   const bool failed = app.updateStage == UpdateStageFailed;
   notice(uiFrench ? "La version " + latest + " est disponible." : "Version " + latest + " is available.",
@@ -258,6 +264,15 @@ void digestPlayTab(Digest& d, App& app) {
   d.add(app.disk.discPresent);
   d.add(lowSpaceText(app));  // as shown: free space moves all the time, the tenths shown rarely
   d.add(app.disk.gameFiles);
+}
+
+void updateFailureNotice(App& app, float W) {
+  if (app.updateStage != UpdateStageFailed || app.updateNote.kind == UpdateNoteKind::None) return;
+  gap(kP.sectionGap);
+  notice(app.updateVersion.empty() ? trs("The update failed.", "La mise à jour a échoué.")
+                                   : (uiFrench ? "La mise à jour vers la version " + app.updateVersion + " a échoué."
+                                               : "The update to version " + app.updateVersion + " failed."),
+         updateWords(app.updateNote), kRed, W);
 }
 
 std::string fileNameOf(const std::string& path) {

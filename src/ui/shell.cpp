@@ -148,7 +148,13 @@ void drawCardView(App& app, float contentWidth) {
   else if (app.currentTab == 2) drawMaintenanceTab(app, contentWidth);
   else if (app.stage == Preparing) drawPreparingView(app, contentWidth);
   else if (app.stage == Failed) drawPreparingStoppedView(app, contentWidth);
-  else drawPlayTab(app, contentWidth);
+  else {
+    drawPlayTab(app, contentWidth);  // shows a failed update itself
+    return;
+  }
+  // An update that failed (say, started by --update-now before any disc was
+  // chosen) must be seen wherever the player is.
+  updateFailureNotice(app, contentWidth);
 }
 
 void footer(App& app, float W, float H) {

@@ -24,6 +24,10 @@ void drawMaintenanceTab(App& app, float contentWidth);
 // check was started from.
 void discCheckOutcome(App& app, float contentWidth);
 
+// A failed update's notice, for the views that have no update offer of their
+// own to show it beside (the Play tab shows it with its "Try again").
+void updateFailureNotice(App& app, float contentWidth);
+
 // The advice the preparing-stopped view gives for a failed step and its message.
 std::string stoppedAdvice(const std::string& failedStep, const std::string& message);
 // "about a minute left" or "about N min left" for an estimate in seconds; empty when negative.

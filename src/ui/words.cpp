@@ -10,6 +10,9 @@
 //   update notes
 #include "ui/words.h"
 
+#include <cstdint>
+#include <ctime>
+
 #include "prepare/duration.h"
 #include "ui/views.h"
 #include "update/release_signature.h"
@@ -77,10 +80,36 @@ std::string checkFailureWords(CheckFailure failure, int httpStatus, const std::s
       return "HTTP " + std::to_string(httpStatus);
     case CheckFailure::CouldNotStart:
       return trs("the check could not start: ", "la vérification n'a pas pu démarrer : ") + error;
+    case CheckFailure::ProxyLogin:
+      return trs("the proxy asks for a login", "le proxy demande un identifiant");
+    case CheckFailure::RateLimited:
+      return trs("too many requests from this network", "trop de demandes depuis ce réseau");
     case CheckFailure::Transfer:
       break;
   }
   return error;
+}
+
+std::string checkFailedSentence(CheckFailure failure, int httpStatus, const std::string& error, int64_t retryAt) {
+  if (failure == CheckFailure::ProxyLogin) return trs("The proxy asks for a login.", "Le proxy demande un identifiant.");
+  if (failure == CheckFailure::RateLimited) {
+    std::string when;
+    if (retryAt > 0) {
+      const std::time_t t = std::time_t(retryAt);
+      char text[16] = {};
+      std::tm local{};
+      if (const std::tm* lt = std::localtime(&t)) local = *lt;  // the frame loop's thread only
+      std::strftime(text, sizeof text, "%H:%M", &local);
+      when = text;
+    }
+    if (when.empty())
+      return trs("GitHub is limiting requests from your network; the launcher will ask again later.",
+                 "GitHub limite les demandes venant de votre réseau ; le lanceur redemandera plus tard.");
+    return trs("GitHub is limiting requests from your network; the launcher will ask again after ",
+               "GitHub limite les demandes venant de votre réseau ; le lanceur redemandera après ") +
+           when + ".";
+  }
+  return trs("Could not check: ", "Vérification impossible : ") + checkFailureWords(failure, httpStatus, error) + ".";
 }
 
 // --- update notes ------------------------------------------------------------
@@ -124,6 +153,8 @@ std::string updateWords(const UpdateNote& note) {
              trs("): nothing was installed.", ") : rien n'a été installé.");
     case UpdateNoteKind::DownloadFailed:
       return trs("The download failed: ", "Le téléchargement a échoué : ") + note.detail + ".";
+    case UpdateNoteKind::ProxyLogin:
+      return trs("The proxy asks for a login.", "Le proxy demande un identifiant.");
     case UpdateNoteKind::SavesNotKept:
       return trs("The saves could not be backed up, so the update was not installed: ",
                  "Les sauvegardes n'ont pas pu être copiées, la mise à jour n'a pas été installée : ") +

@@ -5,6 +5,7 @@
 // screen at once. One function per family of kinds; each returns empty for
 // "nothing to say".
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "app/app.h"
@@ -18,5 +19,9 @@ std::string rejectionWords(DiscRejection rejection);
 std::string buildFailureWords(const BuildProgress& progress);
 // Why the release check failed, from its fields copied under its lock.
 std::string checkFailureWords(CheckFailure failure, int httpStatus, const std::string& error);
+// The whole sentence for a failed check: the proxy's login, the rate limit
+// with the local time of the next try (`retryAt`, seconds since 1970), else
+// "Could not check: " and the reason above.
+std::string checkFailedSentence(CheckFailure failure, int httpStatus, const std::string& error, int64_t retryAt);
 // What the update has to say: why it failed or was refused.
 std::string updateWords(const UpdateNote& note);

@@ -4,6 +4,7 @@
 
 #include <sodium.h>
 
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -43,15 +44,19 @@ std::string manifestText(const ReleaseManifest& m) {
          "\nsha256 " + m.sha256 + "\n";
 }
 
-std::string signatureFileText(const ReleaseManifest& m, const std::string& signatureHex) {
-  return manifestText(m) + "signature " + signatureHex + "\n";
+std::string signatureFileText(const ReleaseManifest& m, const std::vector<std::string>& signatureHexes) {
+  std::string text = manifestText(m);
+  for (const std::string& sig : signatureHexes) text += "signature " + sig + "\n";
+  return text;
 }
 
-bool parseSignatureFile(const std::string& text, ReleaseManifest& m, std::string& signatureHex, std::string& error) {
-  const char* const keys[] = {"", "version ", "archive ", "size ", "sha256 ", "signature "};
-  std::vector<std::string> values;
+bool parseSignatureFile(const std::string& text, ReleaseManifest& m, std::vector<std::string>& signatureHexes,
+                        std::string& error) {
+  const char* const keys[] = {"", "version ", "archive ", "size ", "sha256 "};
+  const std::string signatureKey = "signature ";
+  std::vector<std::string> values, signatures;
   size_t at = 0;
-  for (const char* key : keys) {
+  for (size_t i = 0; at < text.size() || i <= std::size(keys); ++i) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) {
       error = "the signature file is cut short";
@@ -59,20 +64,26 @@ bool parseSignatureFile(const std::string& text, ReleaseManifest& m, std::string
     }
     std::string line = text.substr(at, end - at);
     at = end + 1;
-    std::string k = key;
+    const bool manifestLine = i < std::size(keys);
+    std::string k = manifestLine ? keys[i] : signatureKey;
     if (k.empty() ? line != header : line.compare(0, k.size(), k) != 0) {
-      error = "the signature file is not in the expected form";
+      error = manifestLine ? "the signature file is not in the expected form"
+                           : "the signature file holds more than signatures";
       return false;
     }
-    values.push_back(line.substr(k.empty() ? line.size() : k.size()));
-  }
-  if (at != text.size()) {
-    error = "the signature file holds more than a signature";
-    return false;
+    std::string value = line.substr(k.empty() ? line.size() : k.size());
+    if (manifestLine) {
+      values.push_back(value);
+    } else if (!isLowerHex(value, 128) || signatures.size() == maxSignatureLines) {
+      error = "the signature file is not in the expected form";
+      return false;
+    } else {
+      signatures.push_back(value);
+    }
   }
   const std::string& size = values[3];
   if (size.empty() || size.size() > 19 || size.find_first_not_of("0123456789") != std::string::npos ||
-      !isLowerHex(values[4], 64) || !isLowerHex(values[5], 128) || values[1].empty() || values[2].empty()) {
+      !isLowerHex(values[4], 64) || values[1].empty() || values[2].empty()) {
     error = "the signature file is not in the expected form";
     return false;
   }
@@ -80,7 +91,7 @@ bool parseSignatureFile(const std::string& text, ReleaseManifest& m, std::string
   m.archive = values[2];
   m.size = std::stoull(size);
   m.sha256 = values[4];
-  signatureHex = values[5];
+  signatureHexes = signatures;
   return true;
 }
 

@@ -1,6 +1,8 @@
 // The signed description of a release archive, shared by the launcher (which
 // checks it) and the release tool (which writes it). The .sig file beside an
-// archive is the manifest followed by one signature line:
+// archive is the manifest followed by one signature line per signing key (one
+// to maxSignatureLines), so a release can be signed by an old and a new key
+// while players move from one to the other:
 //
 //   veyra-release 1
 //   version 0.1.7
@@ -8,13 +10,15 @@
 //   size 123456
 //   sha256 <64 lowercase hex digits>
 //   signature <128 lowercase hex digits>
+//   (signature <128 lowercase hex digits> ...)
 //
-// Every line ends in "\n" (no "\r"); the Ed25519 signature covers the exact
-// bytes of the five lines before it.
+// Every line ends in "\n" (no "\r"); each Ed25519 signature covers the exact
+// bytes of the five manifest lines.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct ReleaseManifest {
   std::string version, archive;
@@ -24,13 +28,16 @@ struct ReleaseManifest {
 
 // Larger .sig files are refused unread.
 constexpr uint64_t maxSignatureFileBytes = 4096;
+// More signature lines than this are not a release's.
+constexpr size_t maxSignatureLines = 8;
 
 // The five signed lines.
 std::string manifestText(const ReleaseManifest& m);
-// The whole .sig file: the manifest and its signature line.
-std::string signatureFileText(const ReleaseManifest& m, const std::string& signatureHex);
+// The whole .sig file: the manifest and its signature lines.
+std::string signatureFileText(const ReleaseManifest& m, const std::vector<std::string>& signatureHexes);
 // Reads a .sig file's text strictly; false with a short English reason.
-bool parseSignatureFile(const std::string& text, ReleaseManifest& m, std::string& signatureHex, std::string& error);
+bool parseSignatureFile(const std::string& text, ReleaseManifest& m, std::vector<std::string>& signatureHexes,
+                        std::string& error);
 // SHA-256 (lowercase hex) and size of everything left in `f`; false on a read error.
 bool streamSha256(std::FILE* f, std::string& hex, uint64_t& size);
 // Whether `signatureHex` is a valid Ed25519 signature of the manifest by `publicKeyHex`.

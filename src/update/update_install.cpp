@@ -15,6 +15,7 @@
 #include "saves/backups.h"
 #include "update/release_manifest.h"
 #include "update/release_signature.h"
+#include "update/update_check.h"
 #include "update/version.h"
 
 namespace fs = std::filesystem;
@@ -31,16 +32,20 @@ std::string archivePath(const App& app) {
 
 // The downloaded files and the update folder go, so a refused or failed
 // update leaves the release folder as it was. The folder stays when it still
-// holds something (old_files.txt of an earlier update).
-void removeDownload(const std::string& path, const std::string& folder) {
+// holds something (old_files.txt of an earlier update, or the part of an
+// archive whose transfer broke off, kept for "Try again" or the next start).
+void removeDownload(const std::string& path, const std::string& folder, bool keepPartial = false) {
   std::error_code ec;
   for (const char* suffix : {"", ".sha256", ".sig"}) fs::remove(plat::pathFromUtf8(path + suffix), ec);
+  if (!keepPartial) plat::removePartialDownload(path);
   fs::remove(plat::pathFromUtf8(folder), ec);  // only when empty
 }
 
 // On the download's thread: the checksum file, the signature (when this build
-// checks signatures), the archive, then the signature check, which reads the
-// whole archive and so must not run on the frame loop.
+// checks signatures) and its check, the archive, then the archive against the
+// signed size and SHA-256, which reads the whole archive and so must not run
+// on the frame loop. The signature comes first so a refused release costs no
+// archive, and a good one caps the archive at its signed size.
 // NOLINTNEXTLINE(performance-unnecessary-value-param): the thread owns its copies
 void downloadRelease(App* app, std::string url, std::string path, std::string version, std::string name,
                      std::string folder) {  // NOLINT(performance-unnecessary-value-param)
@@ -50,17 +55,26 @@ void downloadRelease(App* app, std::string url, std::string path, std::string ve
   bool ok = plat::httpDownload(url + ".sha256", agent, path + ".sha256", smallDone, smallTotal, app->cancelUpdate,
                                error, maxChecksumBytes, plat::smallDownloadLimits);
   const bool signedOnly = signaturesChecked();
+  int refusal = RefusalNone;
+  ReleaseManifest signedRelease;
   if (ok && signedOnly) {
     ok = plat::httpDownload(url + ".sig", agent, path + ".sig", smallDone, smallTotal, app->cancelUpdate, error,
                             maxSignatureFileBytes, plat::smallDownloadLimits);
     if (!ok && !app->cancelUpdate.load()) error = "no signature file (" + error + ")";
+    if (ok) refusal = checkSignedManifest(path + ".sig", version, name, compiledReleaseKeys(), signedRelease, error);
   }
-  if (ok)
-    ok = plat::httpDownload(url, agent, path, app->updateBytesDone, app->updateBytesTotal, app->cancelUpdate, error,
-                            maxArchiveBytes, plat::largeDownloadLimits);
-  int refusal = RefusalNone;
-  if (ok && signedOnly) refusal = checkSignedRelease(path, version, name, releasePublicKeyHex(), error);
-  if (!ok || refusal != RefusalNone) removeDownload(path, folder);
+  if (ok && refusal == RefusalNone) {
+    const uint64_t cap = signedOnly ? signedRelease.size : maxArchiveBytes;
+    ok = plat::httpDownloadResumable(url, agent, path, app->updateBytesDone, app->updateBytesTotal, app->cancelUpdate,
+                                     error, cap, plat::largeDownloadLimits);
+    if (!ok && signedOnly && app->updateBytesDone.load() > cap) {
+      ok = true;  // the transfer was ours to end: the server sent more than was signed
+      refusal = RefusalMismatch;
+      error = "the server sent more than the signed " + std::to_string(cap) + " bytes";
+    }
+  }
+  if (ok && signedOnly && refusal == RefusalNone) refusal = checkArchiveMatches(path, signedRelease, error);
+  if (!ok || refusal != RefusalNone) removeDownload(path, folder, !ok && refusal == RefusalNone);
   {
     std::lock_guard<std::mutex> lock(app->updateMutex);
     app->downloadOk = ok;
@@ -124,7 +138,8 @@ void App::pollUpdate() {
     }
     if (!ok) {
       updateStage = cancelUpdate.load() ? UpdateStageIdle : UpdateStageFailed;
-      updateNote = {UpdateNoteKind::DownloadFailed, updateVersion, error, 0};
+      updateNote = {error == "HTTP 407" ? UpdateNoteKind::ProxyLogin : UpdateNoteKind::DownloadFailed, updateVersion,
+                    error, 0};
       return;
     }
     std::string zip = archivePath(*this);

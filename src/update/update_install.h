@@ -34,6 +34,7 @@ enum class UpdateNoteKind {
   NotNewer,        // the release offered is not newer than this launcher
   NotTakenEffect,  // this restart chain installed `version` and the launcher stayed older
   DownloadFailed,  // detail: the transfer's text
+  ProxyLogin,      // the download's proxy asked for a login (407)
   SavesNotKept,    // the saves could not be backed up, so nothing was installed; detail: why
   Refused,         // code: the ReleaseRefusal; detail: what differed
   CouldNotStart,   // the update script did not start; detail: the system's text

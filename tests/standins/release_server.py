@@ -10,7 +10,17 @@ written to --port-file). Routes:
   /delayed-latest/<ms>                         the answer, after a pause
   /download/<tag>/<file>                       a file from --assets (404 if absent)
   /slowdownload/<tag>/<file>                   the same; archives trickle (4 KiB / 50 ms)
+  /longdownload/<tag>/<file>                   the same; archives go on for 64 MiB more
+  /cutdownload/<tag>/<file>                    the same with an ETag, Range and If-Range; the
+                                               first whole answer for an archive breaks off at
+                                               half (--cut-at)
+  /norange/<tag>/<file>                        as /cutdownload/, but Range is ignored (200)
+  /proxy-login/...                             407, as a proxy that wants a login answers
   /status/<code>                               that status with a short page
+  /limited/403                                 403, no requests remaining, reset at 2000000000
+  /limited/429                                 429 with Retry-After: 120
+  /latest-redirect/<tag>                       302 to the release page of <tag>, as the
+                                               release pages' "latest" address answers
   /bytes/<n>                                   n bytes with Content-Length
   /nolength/<n>                                n bytes, no Content-Length, then close
   /drip/<n>/<ms>                               n bytes, one every <ms>, with Content-Length
@@ -20,7 +30,7 @@ written to --port-file). Routes:
   /other/<path>                                302 to <path> on the second port
   /loop/<k>                                    302 to /loop/<k+1>, forever
 Every request is appended to --log as "<port> <path>" so tests can tell what
-was asked for.
+was asked for; the cut routes add "<port> sent <bytes> <path>" per answer.
 """
 import argparse
 import json
@@ -28,11 +38,13 @@ import os
 import sys
 import threading
 import time
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 ARGS = None
 PORTS = []
 LOG_LOCK = threading.Lock()
+CUT_DONE = set()  # archives whose first whole answer was already cut
 CHUNK = b"0123456789abcdef" * 4096  # 64 KiB
 
 
@@ -86,6 +98,51 @@ class Handler(BaseHTTPRequestHandler):
             if pause:
                 time.sleep(pause)
 
+    def cut_download(self, port, head, parts):
+        path = os.path.join(ARGS.assets or "", parts[2])
+        if not ARGS.assets or not os.path.isfile(path):
+            self.send_body(404, b"Not Found", "text/plain")
+            return
+        with open(path, "rb") as f:
+            data = f.read()
+        etag = '"%08x-%d"' % (zlib.crc32(data), len(data))
+        start = 0
+        wanted = self.headers.get("Range", "")
+        if head == "cutdownload" and wanted.startswith("bytes=") and wanted.endswith("-") and \
+                self.headers.get("If-Range", etag) == etag:
+            start = int(wanted[6:-1])
+            if start >= len(data):
+                self.send_response(416)
+                self.send_header("Content-Range", "bytes */%d" % len(data))
+                self.send_header("Content-Length", "0")
+                self.end_headers()
+                return
+        self.send_response(206 if start else 200)
+        self.send_header("ETag", etag)
+        if start:
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (start, len(data) - 1, len(data)))
+        self.send_header("Content-Length", str(len(data) - start))
+        self.end_headers()
+        body = data[start:]
+        key = head + "/" + parts[2]
+        if parts[2].endswith(".zip") and not start and key not in CUT_DONE:
+            CUT_DONE.add(key)
+            body = body[:int(len(data) * ARGS.cut_at)]
+        sent = 0
+        try:
+            for i in range(0, len(body), 65536):
+                self.wfile.write(body[i:i + 65536])
+                sent += len(body[i:i + 65536])
+            self.wfile.flush()
+        finally:
+            if ARGS.log:
+                with LOG_LOCK, open(ARGS.log, "a", encoding="utf-8") as f:
+                    f.write("%d sent %d %s\n" % (port, sent, self.path))
+        if len(body) < len(data) - start:
+            # A connection that breaks off: the client sees a reset, not an end.
+            self.close_connection = True
+            self.connection.shutdown(2)
+
     def do_GET(self):
         try:
             self.route()
@@ -106,14 +163,30 @@ class Handler(BaseHTTPRequestHandler):
         elif head == "delayed-latest" and len(parts) == 2:
             time.sleep(int(parts[1]) / 1000.0)
             self.send_body(200, latest_answer(ARGS.tag), "application/json; charset=utf-8")
-        elif head in ("download", "slowdownload") and len(parts) == 3:
+        elif head == "proxy-login":
+            self.send_response(407)
+            self.send_header("Proxy-Authenticate", 'Basic realm="proxy"')
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif head in ("cutdownload", "norange") and len(parts) == 3:
+            self.cut_download(port, head, parts)
+        elif head in ("download", "slowdownload", "longdownload") and len(parts) == 3:
             path = os.path.join(ARGS.assets or "", parts[2])
             if not ARGS.assets or not os.path.isfile(path) or parts[2].startswith("."):
                 self.send_body(404, b"Not Found", "text/plain")
                 return
             with open(path, "rb") as f:
                 data = f.read()
-            if head == "slowdownload" and not parts[2].endswith(".sha256"):
+            if head == "longdownload" and parts[2].endswith(".zip"):
+                extra = 64 << 20
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(data) + extra))
+                self.end_headers()
+                self.wfile.write(data)
+                while extra > 0:
+                    self.wfile.write(CHUNK[:min(extra, len(CHUNK))])
+                    extra -= len(CHUNK)
+            elif head == "slowdownload" and not parts[2].endswith(".sha256"):
                 self.send_response(200)
                 self.send_header("Content-Length", str(len(data)))
                 self.end_headers()
@@ -126,6 +199,24 @@ class Handler(BaseHTTPRequestHandler):
         elif head == "status" and len(parts) == 2:
             code = int(parts[1])
             self.send_body(code, b"<html>status page %d</html>" % code, "text/html")
+        elif head == "limited" and len(parts) == 2:
+            code = int(parts[1])
+            self.send_response(code)
+            if code == 403:
+                self.send_header("X-RateLimit-Limit", "60")
+                self.send_header("X-RateLimit-Remaining", "0")
+                self.send_header("X-RateLimit-Reset", "2000000000")
+            else:
+                self.send_header("Retry-After", "120")
+            body = b'{"message": "API rate limit exceeded"}'
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        elif head == "latest-redirect" and len(parts) == 2:
+            self.send_response(302)
+            self.send_header("Location", "https://github.com/TheTamblers/Morvane/releases/tag/" + parts[1])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
         elif head == "bytes" and len(parts) == 2:
             self.stream(int(parts[1]))
         elif head == "nolength" and len(parts) == 2:
@@ -177,6 +268,7 @@ def main():
     p.add_argument("--assets")
     p.add_argument("--port-file")
     p.add_argument("--log")
+    p.add_argument("--cut-at", type=float, default=0.5, help="where the cut routes break off, as a fraction")
     p.add_argument("--lifetime", type=float, default=3600, help="seconds before exiting on its own")
     p.add_argument("--watch-parent", type=int, metavar="PID",
                    help="exit once PID is no longer this server's parent (it ended)")

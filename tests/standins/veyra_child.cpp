@@ -19,12 +19,15 @@
 //                            its lines to stdout, exit with its exit code
 //   --no-namespace           captured starts use the subreaper fallback (Linux)
 //   --plain ARGS...          start a copy with ARGS plain, announce "started N", exit
+//   --lock DIR               take DIR's launcher lock: print "locked", "busy" or
+//                            "lock failed: <why>"; held until this process ends
 // Output is written unbuffered in binary, so the bytes arrive exactly as given.
 #include <SDL3/SDL.h>
 
 #include <filesystem>
 #include <vector>
 
+#include "plat/instance_lock.h"
 #include "plat/process.h"
 #include "plat/process_internal.h"
 #include "plat/shell.h"
@@ -272,7 +275,14 @@ int main(int argc, char** argv) {
     else if (flag == "--log") logPath = value, i++;
     else if (flag == "--no-namespace") plat::setNamespaceUse(false);
     else if (flag == "--echo") put(stdout, std::string(value) + "\n"), i++;
-    else if (flag == "--cwd") put(stdout, plat::pathToUtf8(std::filesystem::current_path()) + "\n");
+    else if (flag == "--lock") {
+      static plat::InstanceLock lock;  // held to the end of the process
+      bool busy = false;
+      std::string error;
+      if (plat::tryInstanceLock(value, lock, busy, error)) put(stdout, "locked\n");
+      else put(stdout, busy ? std::string("busy\n") : "lock failed: " + error + "\n");
+      i++;
+    } else if (flag == "--cwd") put(stdout, plat::pathToUtf8(std::filesystem::current_path()) + "\n");
     else if (flag == "--capture") return runCaptured(rest(args, i + 1));
     else if (flag == "--plain") return runPlain(rest(args, i + 1));
     else {

@@ -5,7 +5,12 @@ Run by the launcher as:
   apply_update.py --zip ARCHIVE --sha256 CHECKSUM_FILE --version X.Y.Z --install RELEASE_DIR
 
 1. verify:  the archive against its checksum file, then every entry's name,
-            kind, compression and size before a byte is unpacked.
+            kind, compression and size before a byte is unpacked. Archives
+            made with Windows tools are read as they are meant: "\\" between
+            folders, a "./" entry for the top, UTF-8 names without the flag
+            that says so, and no permission bits (a file then keeps the bits
+            of the one it replaces; a Linux launcher that would not be
+            executable is refused).
 2. extract: after a free-space check, the whole release is unpacked beside the
             archive (in the update folder) and its source/release.ini must name
             the version asked for.
@@ -32,6 +37,7 @@ OLD_SUFFIX = ".veyra-old"
 # Folders of a release that belong to this machine, never to an archive.
 KEEP_OUT = {"update", "build", "game", "user"}
 RELEASE_INI = ("source", "release.ini")
+LINUX_LAUNCHER = "veyra-launcher"
 
 # A release is a few hundred MB; these caps stop an archive that would fill
 # the disk (a "zip bomb") before anything is written.
@@ -108,16 +114,33 @@ def verify_checksum(zip_path, sha_path):
     return total
 
 
+def member_name(member):
+    """The entry's name with "/" between its parts. Archives made on Windows
+    may use "\\"; and a name stored without the UTF-8 flag was read as code
+    page 437, so when its bytes are valid UTF-8 (what Info-ZIP and most tools
+    write today) that is what it means."""
+    name = member.filename
+    if not member.flag_bits & 0x800:
+        try:
+            name = member.orig_filename.encode("cp437").decode("utf-8")
+        except (UnicodeEncodeError, UnicodeDecodeError):
+            name = member.filename
+    return name.replace("\\", "/")
+
+
+def is_folder(member):
+    return member_name(member).endswith("/")
+
+
 def member_parts(name):
-    """The entry's path as parts; UpdateError when Windows could not hold it or
-    it would leave the release folder."""
+    """The entry's path as parts (empty for the archive's own top, "./");
+    UpdateError when Windows could not hold it or it would leave the release
+    folder."""
     shown = name.encode("unicode_escape").decode("ascii")
     slashed = name.replace("\\", "/")
     if slashed.startswith("/") or (len(slashed) > 1 and slashed[1] == ":"):
         raise UpdateError("the archive names a file outside its folder: %s" % shown)
     parts = [p for p in slashed.split("/") if p not in ("", ".")]
-    if not parts:
-        raise UpdateError("the archive holds an entry without a name")
     for part in parts:
         if part == "..":
             raise UpdateError("the archive names a file outside its folder: %s" % shown)
@@ -145,17 +168,22 @@ def survey(archive, archive_size):
     seen = {}
     total = 0
     for m in members:
-        parts = member_parts(m.filename)
+        name = m.filename = member_name(m)
+        parts = member_parts(name)
+        if not parts:
+            if is_folder(m):
+                continue  # "./", which some tools write for the archive's top
+            raise UpdateError("the archive holds an entry without a name")
         if is_link(m):
             raise UpdateError("the archive holds a link: %s" % m.filename)
         if m.flag_bits & 0x1:
             raise UpdateError("the archive holds an encrypted entry: %s" % m.filename)
-        if not m.is_dir() and m.compress_type not in SUPPORTED_COMPRESSION:
+        if not is_folder(m) and m.compress_type not in SUPPORTED_COMPRESSION:
             raise UpdateError("the archive uses an unsupported compression method (%d) for %s"
                               % (m.compress_type, m.filename))
         # Windows folds case: two names that differ only in case are one file there.
         key = "/".join(parts).casefold()
-        kind = "dir" if m.is_dir() else "file"
+        kind = "dir" if is_folder(m) else "file"
         if key in seen and (kind == "file" or seen[key] == "file"):
             raise UpdateError("the archive holds two entries for one name: %s" % m.filename)
         for i in range(1, len(parts)):
@@ -170,7 +198,7 @@ def survey(archive, archive_size):
     for m, parts in files:
         key = "/".join(parts).casefold()
         if seen.get(key) != "file":
-            raise UpdateError("the archive holds a file and a folder of one name: %s" % m.filename)
+            raise UpdateError("the archive holds a file and a folder of one name: %s" % "/".join(parts))
     if total > MAX_UNPACKED_BYTES:
         raise UpdateError("the archive would unpack to %d bytes, more than a release can be" % total)
     if total > MAX_RATIO * max(archive_size, 1):
@@ -210,7 +238,34 @@ def check_free_space(folder, needed):
                           % ((needed + SPARE_BYTES) // 1000000, free // 1000000))
 
 
-def extract(zip_path, stage, version):
+def unix_mode(member):
+    """The entry's permission bits; 0 when the tool that made the archive kept
+    none (Windows tools write only the old attribute byte)."""
+    return (member.external_attr >> 16) & 0o777
+
+
+def replaced_mode(path):
+    """The permission bits of the file an entry replaces, so a launcher from an
+    archive made without modes stays executable; 0 for a new file."""
+    try:
+        st = os.lstat(path)
+    except OSError:
+        return 0
+    return stat.S_IMODE(st.st_mode) & 0o777 if stat.S_ISREG(st.st_mode) else 0
+
+
+def check_launcher_runs(stage):
+    """On Linux the launcher must be executable, or the next start fails with
+    "Permission denied" and the player is left with nothing that runs."""
+    if os.name != "posix":
+        return
+    path = os.path.join(stage, LINUX_LAUNCHER)
+    if os.path.isfile(path) and not os.stat(path).st_mode & 0o111:
+        raise UpdateError("the archive's launcher %s is not executable: its permissions were lost when the "
+                          "archive was made" % LINUX_LAUNCHER)
+
+
+def extract(zip_path, stage, version, release):
     """Unpacks the release into `stage`. Returns the relative paths of its
     files (as lists of parts) and their total size."""
     try:
@@ -242,15 +297,16 @@ def extract(zip_path, stage, version):
             except zipfile.BadZipFile as e:
                 raise UpdateError("the archive is damaged: %s" % e)
             except (NotImplementedError, RuntimeError) as e:
-                raise UpdateError("the archive cannot be unpacked: %s: %s" % (m.filename, e))
+                raise UpdateError("the archive cannot be unpacked: %s: %s" % ("/".join(parts), e))
             except OSError as e:
                 raise UpdateError("cannot unpack %s: %s" % ("/".join(parts), e.strerror or e))
-            mode = (m.external_attr >> 16) & 0o777
+            mode = unix_mode(m) or replaced_mode(os.path.join(release, *parts))
             if mode:
                 os.chmod(target, mode | stat.S_IRUSR | stat.S_IWUSR)
     found = ini_version(os.path.join(stage, *RELEASE_INI))
     if found != version:
         raise UpdateError("the archive holds version %s, not %s" % (found or "(none)", version))
+    check_launcher_runs(stage)
     return [parts for _, parts in files], total
 
 
@@ -379,7 +435,7 @@ def run(argv):
         shutil.rmtree(stage, ignore_errors=True)
         say("step verify")
         verify_checksum(zip_path, args["sha256"])
-        files, total = extract(zip_path, stage, args["version"])
+        files, total = extract(zip_path, stage, args["version"], release)
         olds = install(stage, files, total, release, args["version"])
         forget_old(olds, update_dir)
     finally:
