@@ -125,7 +125,7 @@ TEST(UpdateStart, RateLimitIsKeptAndWaitedFor) {
     std::lock_guard<std::mutex> lock(app.updateCheck->mutex);
     EXPECT_EQ(app.updateCheck->state, waited ? UpdateFailed : UpdateAvailable);
     if (waited) {
-      EXPECT_EQ(app.updateCheck->failure, CheckFailedRateLimited);
+      EXPECT_EQ(app.updateCheck->failure, CheckFailure::RateLimited);
     }
   }
   std::filesystem::remove_all(dir);

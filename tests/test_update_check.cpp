@@ -8,6 +8,7 @@
 #include "plat/text.h"
 #include "test_server.h"
 #include "ui/words.h"
+#include "ui_harness.h"
 #include "update/update_check.h"
 
 namespace {
@@ -82,18 +83,18 @@ TEST(UpdateCheck, RateLimitsAndProxies) {
     const char *api, *latest;
     int state;
     const char* version;
-    int failure;
+    CheckFailure failure;
     int64_t retryAt;  // -1: about two minutes from now
   } cases[] = {
-      {"/limited/403", "/latest-redirect/v0.1.7", UpdateAvailable, "0.1.7", CheckFailedPlain, 0},
-      {"/limited/429", "/latest-redirect/v0.1.7", UpdateAvailable, "0.1.7", CheckFailedPlain, 0},
-      {"/status/502", "/latest-redirect/0.1.6", UpdateUpToDate, "0.1.6", CheckFailedPlain, 0},
-      {"/limited/403", "/status/404", UpdateFailed, "", CheckFailedRateLimited, 2000000000},
-      {"/limited/429", "/status/429", UpdateFailed, "", CheckFailedRateLimited, -1},
-      {"/status/403", "/status/404", UpdateFailed, "", CheckFailedPlain, 0},
-      {"/status/407", "", UpdateFailed, "", CheckFailedProxyLogin, 0},
-      {"/status/500", "/status/407", UpdateFailed, "", CheckFailedProxyLogin, 0},
-      {"/status/404", "/latest-redirect/v0.1.7", UpdateFailed, "", CheckFailedPlain, 0},  // no release: no fallback
+      {"/limited/403", "/latest-redirect/v0.1.7", UpdateAvailable, "0.1.7", CheckFailure::Transfer, 0},
+      {"/limited/429", "/latest-redirect/v0.1.7", UpdateAvailable, "0.1.7", CheckFailure::Transfer, 0},
+      {"/status/502", "/latest-redirect/0.1.6", UpdateUpToDate, "0.1.6", CheckFailure::Transfer, 0},
+      {"/limited/403", "/status/404", UpdateFailed, "", CheckFailure::RateLimited, 2000000000},
+      {"/limited/429", "/status/429", UpdateFailed, "", CheckFailure::RateLimited, -1},
+      {"/status/403", "/status/404", UpdateFailed, "", CheckFailure::HttpStatus, 0},
+      {"/status/407", "", UpdateFailed, "", CheckFailure::ProxyLogin, 0},
+      {"/status/500", "/status/407", UpdateFailed, "", CheckFailure::ProxyLogin, 0},
+      {"/status/404", "/latest-redirect/v0.1.7", UpdateFailed, "", CheckFailure::NoRelease, 0},  // no release: no fallback
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.api) + " then " + c.latest);
@@ -116,9 +117,7 @@ TEST(UpdateCheck, RateLimitsAndProxies) {
 }
 
 TEST(UpdateCheck, FailureWordsInBothLanguages) {
-  EXPECT_EQ(checkFailureWords(CheckFailedProxyLogin, "HTTP 407", 0, false), "The proxy asks for a login.");
-  EXPECT_EQ(checkFailureWords(CheckFailedProxyLogin, "HTTP 407", 0, true), "Le proxy demande un identifiant.");
-  EXPECT_EQ(checkFailureWords(CheckFailedPlain, "HTTP 500", 0, false), "Could not check: HTTP 500.");
+  UiGlobalsGuard globals;
   std::tm at{};
   at.tm_year = 2026 - 1900;
   at.tm_mon = 11;
@@ -127,10 +126,23 @@ TEST(UpdateCheck, FailureWordsInBothLanguages) {
   at.tm_min = 5;
   at.tm_isdst = -1;
   const int64_t when = int64_t(std::mktime(&at));  // 14:05 local time
-  EXPECT_EQ(checkFailureWords(CheckFailedRateLimited, "HTTP 403", when, false),
-            "GitHub is limiting requests from your network; the launcher will ask again after 14:05.");
-  EXPECT_EQ(checkFailureWords(CheckFailedRateLimited, "HTTP 403", when, true),
-            "GitHub limite les demandes venant de votre réseau ; le lanceur redemandera après 14:05.");
+  const struct {
+    CheckFailure failure;
+    int status;
+    int64_t retryAt;
+    const char *english, *french;
+  } cases[] = {
+      {CheckFailure::ProxyLogin, 407, 0, "The proxy asks for a login.", "Le proxy demande un identifiant."},
+      {CheckFailure::HttpStatus, 500, 0, "Could not check: HTTP 500.", "Vérification impossible : HTTP 500."},
+      {CheckFailure::RateLimited, 403, when,
+       "GitHub is limiting requests from your network; the launcher will ask again after 14:05.",
+       "GitHub limite les demandes venant de votre réseau ; le lanceur redemandera après 14:05."},
+  };
+  for (const auto& c : cases)
+    for (bool french : {false, true}) {
+      uiFrench = french;
+      EXPECT_EQ(checkFailedSentence(c.failure, c.status, "", c.retryAt), french ? c.french : c.english);
+    }
   EXPECT_EQ(retryTimeFrom("Retry-After: 30\r\nx-ratelimit-reset: 50\r\n", 100), 130);
   EXPECT_EQ(retryTimeFrom("X-RateLimit-Reset: 500\r\nRetry-After: soon\r\n", 100), 500);
   std::string tag;
