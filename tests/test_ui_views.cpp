@@ -1029,6 +1029,9 @@ TEST_F(ViewsFixture, EveryChangeOnScreenChangesTheDigest) {
     EXPECT_NE(digestBefore, digestAfter);
     app->building = false;
     if (GImGui->OpenPopupStack.Size > 0) ImGui::ClosePopupToLevel(0, false);
+  }
+  uiFrench = false;
+}
 
 // Installed by a distribution's package: no update check or its switch, and
 // where the release folder takes no writes, where the game is prepared; in
