@@ -133,6 +133,7 @@ struct Model {
   // the rules have looked at.
   std::vector<std::pair<std::string, bool>> spoken;  // the words, and whether the interface was French
   size_t spokenChecked = 0;
+  size_t spokenByThisLauncher = 0;  // where the launcher started again: it may say its first screen anew
   // What the game last wrote into video.ini on its own; empty before it has.
   std::string gameFrameRate;
   // Where the player last started a disc check, and where its rejection belongs.
@@ -180,6 +181,7 @@ struct Model {
     plat::setEnv("RA2V_USER_DIR", "");
     app->pickDiscImage = [this] { return pickDisc(); };
     app->settings.speech = AutoChoice::On;
+    spokenByThisLauncher = spoken.size();
     app->access.sink = [this](const std::string& words, const char* language) {
       spoken.emplace_back(words, std::string(language) == "fr");
     };
@@ -485,7 +487,7 @@ struct Model {
     // Speech says the screen's own words: in its language, and never the same twice in a row.
     for (; spokenChecked < spoken.size(); ++spokenChecked) {
       const auto& [words, french] = spoken[spokenChecked];
-      if (spokenChecked > 0 && words == spoken[spokenChecked - 1].first)
+      if (spokenChecked > spokenByThisLauncher && words == spoken[spokenChecked - 1].first)
         fault("speech", "\"" + words + "\" was said twice in a row (view " + view() + ")");
       for (const std::string& piece : french ? onlyEnglish : onlyFrench)
         if (words.find(piece) != std::string::npos)

@@ -107,9 +107,12 @@ std::string announceFrame(Announcer& a, const FrameFacts& facts) {
     a.quarter = 0;
   }
 
+  // A frame where the focused item is not one of the traced widgets (a
+  // scrolling region, a list row) keeps the last one said: coming back to it
+  // is no news.
   const std::string focus = facts.focused ? describeItem(trace, *facts.focused) : std::string();
   if (!focus.empty() && (focus != a.focus || newScreen)) addSentence(words, focus);
-  a.focus = focus;
+  if (!focus.empty()) a.focus = focus;
 
   // F1 says where the preparation stands, or, elsewhere, where the player is.
   if (facts.whereAmIAsked) {
