@@ -340,6 +340,27 @@ int main(int argc, char** argv) {
          a.updateCheck->state = UpdateAvailable;
          a.updateCheck->latestVersion = "0.1.7";
        }},
+      // The high-contrast look and the largest text, in both languages.
+      {"contrast-play", [&](App& a) { prepared(a, false); a.settings.contrast = AutoChoice::On; }},
+      {"contrast-preparing-fr", [&](App& a) { preparing(a); a.settings.contrast = AutoChoice::On; uiFrench = true; }},
+      {"contrast-settings", [&](App& a) { prepared(a, true); a.currentTab = 1; a.settings.contrast = AutoChoice::On; }},
+      {"contrast-maintenance-fr",
+       [&](App& a) {
+         prepared(a, true);
+         a.currentTab = 2;
+         a.settings.contrast = AutoChoice::On;
+         uiFrench = true;
+       }},
+      {"text-200-welcome", [](App& a) { a.stage = NoDisc; a.settings.textSize = 200; }},
+      {"text-200-play-fr", [&](App& a) { prepared(a, false); a.settings.textSize = 200; uiFrench = true; }},
+      {"text-200-preparing", [&](App& a) { preparing(a); a.settings.textSize = 200; }},
+      {"text-200-settings-fr",
+       [&](App& a) {
+         prepared(a, true);
+         a.currentTab = 1;
+         a.settings.textSize = 200;
+         uiFrench = true;
+       }},
   };
   // clang-format on
 
@@ -349,6 +370,7 @@ int main(int argc, char** argv) {
     uiFrench = false;
     screen.setup(app);
     app.settings.motion = screen.motion;
+    app.settings.motionChosen = true;
     refreshDiskFacts(app);  // as the frame loop does
     // Popups open on the frame after their flag and size themselves on the next.
     for (int frame = 0; frame < 6; ++frame) {
@@ -359,6 +381,7 @@ int main(int argc, char** argv) {
       // Popups belong to ImGui, not the App: the last screen's must not linger.
       if (frame == 0 && !GImGui->OpenPopupStack.empty()) ImGui::ClosePopupToLevel(0, false);
       app.uptime = screen.uptime;
+      beginAccessFrame(app);
       drawBackground(app.uptime, app.settings.motion);
       drawUi(app);
       const bool last = frame == 5;

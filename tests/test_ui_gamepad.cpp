@@ -87,10 +87,10 @@ struct GamepadSession : testing::Test {
   // One turn of the frame loop, as the launcher runs it.
   void frame() {
     app->uptime += 1.0 / 60;
-    refreshDiskFacts(*app);
     app->pollDiscCheck();
     if (app->building) app->pollBuild();
     app->pollGame();
+    refreshDiskFacts(*app);  // after the polls, as the frame loop reads them
     trace.entries.clear();
     if (app->launcherHidden) return;
     ui.frame([&] {

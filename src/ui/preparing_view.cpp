@@ -1,6 +1,7 @@
 // The preparing view: progress, time left and the step list while a build runs.
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -23,6 +24,9 @@ struct PreparingMeasures {
   float timeSize = 17, timeGap = 8;
   float rowH = 34, columnGap = 20;
   int rowsPerColumn = 5;
+  // Above this text size a label and its duration no longer share half a
+  // row: the steps go in one column, the rows as tall as their text.
+  float twoColumnsUpTo = 1.25f;
   float iconX = 10, iconY = 17, labelX = 30, labelY = 6, labelSize = 18, detailSize = 15;
   float afterList = 10, stopW = 150, stopH = 48, stopFont = 20, hintGap = 16, hintDrop = 12, hintSize = 16;
   float estimateFactor = 1.3f;  // the model's estimate runs short; pad it
@@ -86,12 +90,15 @@ void drawPreparingView(App& app, float W) {
 
   // The step list is drawn straight into the draw list: rectangles first, then paint.
   const ImVec2 origin = ImGui::GetCursorScreenPos();
-  const float rowH = kV.rowH * s, colW = (W - kV.columnGap * s) / 2;
+  const bool oneColumn = uiTextScale > kV.twoColumnsUpTo;
+  const int rowsPerColumn = oneColumn ? int(app.progress.steps.size()) : kV.rowsPerColumn;
+  const float rowH = kV.rowH * s * std::max(1.0f, uiTextScale);
+  const float colW = oneColumn ? W : (W - kV.columnGap * s) / 2;
   ImDrawList* dl = ImGui::GetWindowDrawList();
   ImFont* font = textFont();
   for (size_t i = 0; i < app.progress.steps.size(); ++i) {
     const BuildStep& step = app.progress.steps[i];
-    const int column = int(i) < kV.rowsPerColumn ? 0 : 1, row = int(i) % kV.rowsPerColumn;
+    const int column = int(i) < rowsPerColumn ? 0 : 1, row = int(i) % std::max(rowsPerColumn, 1);
     const float colX = origin.x + float(column) * (colW + kV.columnGap * s);
     const float rowY = origin.y + float(row) * rowH;
     stepIcon(ImVec2(colX + kV.iconX * s, rowY + kV.iconY * s), step.state, app.uptime);
@@ -107,7 +114,7 @@ void drawPreparingView(App& app, float W) {
     }
   }
   ImGui::SetCursorScreenPos(
-      ImVec2(origin.x, origin.y + float(kV.rowsPerColumn) * rowH + kV.afterList * s));
+      ImVec2(origin.x, origin.y + float(rowsPerColumn) * rowH + kV.afterList * s));
 
   const bool stopping = app.stopRequested;
   if (button(stopping ? tr("Stopping…###stop", "Arrêt…###stop") : tr("Stop###stop", "Arrêter###stop"),

@@ -84,6 +84,9 @@ void header(App& app, float W) {
     }
   }
 
+  // The title and its subtitle sit in the header's fixed rows above the card:
+  // they keep the display's scale whatever the player's text size.
+  const FixedTextSize fixed;
   const ImVec2 titlePos(kS.margin * s, kS.titleY * s);
   glowText(titlePos, "Emberfall", kS.titleSize, kText, kS.titleSpacing, true, kS.titleGlow);
   const float titleH = spacedTextSize("Emberfall", kS.titleSize, kS.titleSpacing).y;

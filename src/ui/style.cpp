@@ -341,7 +341,8 @@ void applyStyle() {
   c[ImGuiCol_TextDisabled] = colourVec(kDimText, 1);
   c[ImGuiCol_WindowBg] = c[ImGuiCol_ChildBg] = c[ImGuiCol_BorderShadow] = c[ImGuiCol_ScrollbarBg] = clear;
   c[ImGuiCol_PopupBg] = colourVec(kC.popupRgb, kC.popupAlpha);
-  c[ImGuiCol_Border] = c[ImGuiCol_Separator] = colourVec(kOutlineBlue, kC.borderAlpha);
+  // Frames keep a visible edge in the high-contrast look, where a faint one would vanish.
+  c[ImGuiCol_Border] = c[ImGuiCol_Separator] = colourVec(kOutlineBlue, highContrast ? 1.0f : kC.borderAlpha);
   c[ImGuiCol_FrameBg] = c[ImGuiCol_Button] = colourVec(kDeepBlue, kC.frameAlpha);
   c[ImGuiCol_FrameBgHovered] = c[ImGuiCol_ButtonHovered] = colourVec(kC.frameHoveredRgb, kC.frameHoveredAlpha);
   c[ImGuiCol_FrameBgActive] = c[ImGuiCol_ButtonActive] = colourVec(kC.frameActiveRgb, kC.frameActiveAlpha);

@@ -21,6 +21,15 @@ void applyStyle();
 extern float uiTextScale;
 // A font size given at scale 1, in pixels as drawn.
 float textPx(float size);
+// While one lives, text is drawn at the display's scale alone: for texts in
+// rows of fixed height that the player's text size would overflow.
+struct FixedTextSize {
+  float kept = uiTextScale;
+  FixedTextSize() { uiTextScale = 1; }
+  ~FixedTextSize() { uiTextScale = kept; }
+  FixedTextSize(const FixedTextSize&) = delete;
+  FixedTextSize& operator=(const FixedTextSize&) = delete;
+};
 
 // The high-contrast look: every colour below goes through one mapping to it
 // (see contrastColour). Switching re-applies the library's own colours.
