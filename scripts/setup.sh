@@ -180,6 +180,8 @@ if [ ! -f "$FRIBIDI_WIN/.done" ]; then
    make -C lib -j"$jobs_n" >&2 && make -C lib install >&2)
   cp "$fribidi_src/COPYING" "$FRIBIDI_WIN/COPYING"
   rm -rf "$DEPS/build-fribidi-win"; touch "$FRIBIDI_WIN/.done"
+fi
+
 # ---------------------------------------------------------------- libzip
 # The save backups are zip files. libzip is built static from Debian's source
 # package for both systems, with zlib as its only codec: the Linux launcher

@@ -113,8 +113,7 @@ void drawPreparingView(App& app, float W) {
                   packColour(step.state == StepState::Running ? kAccentBlue : kDimText, 1), detail.c_str());
     }
   }
-  ImGui::SetCursorScreenPos(
-      ImVec2(origin.x, origin.y + float(rowsPerColumn) * rowH + kV.afterList * s));
+  ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + float(rowsPerColumn) * rowH + kV.afterList * s));
 
   const bool stopping = app.stopRequested;
   if (button(stopping ? tr("Stopping…###stop", "Arrêt…###stop") : tr("Stop###stop", "Arrêter###stop"),
