@@ -42,7 +42,7 @@ status=0
 # known_open: steps that fail until a known fault is mended; they report
 # "expected failure" instead of failing the run, and fail it once they pass,
 # so the mark is taken off.
-known_open=" update-made-on-windows "
+known_open=" "
 step() {
   local name=$1; shift
   local t0=$SECONDS out rc
