@@ -13,6 +13,7 @@
 #include <string>
 
 #include "plat/access.h"
+#include "plat/symbols_posix.h"
 #include "plat/text.h"
 
 namespace plat {
@@ -43,12 +44,6 @@ struct Bus {
   decltype(&dbus_message_iter_get_basic) iterBasic = nullptr;
 };
 
-template <class F>
-bool load(void* library, const char* name, F& out) {
-  out = reinterpret_cast<F>(dlsym(library, name));
-  return out != nullptr;
-}
-
 // The session bus's address, only when the session names one: without it
 // libdbus would try to start a bus of its own, which is not ours to do.
 std::string sessionBusAddress() {
@@ -67,15 +62,19 @@ bool connect(Bus& bus) {
   bus.library = dlopen("libdbus-1.so.3", RTLD_NOW | RTLD_LOCAL);
   if (!bus.library) return false;
   void* l = bus.library;
-  if (!(load(l, "dbus_error_init", bus.errorInit) && load(l, "dbus_error_free", bus.errorFree) &&
-        load(l, "dbus_connection_open_private", bus.openPrivate) && load(l, "dbus_bus_register", bus.registerOnBus) &&
-        load(l, "dbus_connection_set_exit_on_disconnect", bus.setExitOnDisconnect) &&
-        load(l, "dbus_connection_close", bus.close) && load(l, "dbus_connection_unref", bus.unref) &&
-        load(l, "dbus_message_new_method_call", bus.newCall) && load(l, "dbus_message_append_args", bus.appendArgs) &&
-        load(l, "dbus_connection_send_with_reply_and_block", bus.sendAndWait) &&
-        load(l, "dbus_message_unref", bus.messageUnref) && load(l, "dbus_message_iter_init", bus.iterInit) &&
-        load(l, "dbus_message_iter_get_arg_type", bus.iterType) &&
-        load(l, "dbus_message_iter_recurse", bus.iterRecurse) && load(l, "dbus_message_iter_get_basic", bus.iterBasic)))
+  if (!(loadSymbol(l, "dbus_error_init", bus.errorInit) && loadSymbol(l, "dbus_error_free", bus.errorFree) &&
+        loadSymbol(l, "dbus_connection_open_private", bus.openPrivate) &&
+        loadSymbol(l, "dbus_bus_register", bus.registerOnBus) &&
+        loadSymbol(l, "dbus_connection_set_exit_on_disconnect", bus.setExitOnDisconnect) &&
+        loadSymbol(l, "dbus_connection_close", bus.close) && loadSymbol(l, "dbus_connection_unref", bus.unref) &&
+        loadSymbol(l, "dbus_message_new_method_call", bus.newCall) &&
+        loadSymbol(l, "dbus_message_append_args", bus.appendArgs) &&
+        loadSymbol(l, "dbus_connection_send_with_reply_and_block", bus.sendAndWait) &&
+        loadSymbol(l, "dbus_message_unref", bus.messageUnref) &&
+        loadSymbol(l, "dbus_message_iter_init", bus.iterInit) &&
+        loadSymbol(l, "dbus_message_iter_get_arg_type", bus.iterType) &&
+        loadSymbol(l, "dbus_message_iter_recurse", bus.iterRecurse) &&
+        loadSymbol(l, "dbus_message_iter_get_basic", bus.iterBasic)))
     return false;
   DBusError error;
   bus.errorInit(&error);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "plat/speech.h"
+#include "plat/symbols_posix.h"
 
 namespace plat {
 
@@ -19,17 +20,11 @@ struct SpeechApi {
   decltype(&spd_set_language) setLanguage = nullptr;
 };
 
-template <class F>
-bool load(void* library, const char* name, F& out) {
-  out = reinterpret_cast<F>(dlsym(library, name));
-  return out != nullptr;
-}
-
 SpeechApi api(void* library) {
   SpeechApi a;
-  if (!(load(library, "spd_open2", a.open) && load(library, "spd_close", a.close) &&
-        load(library, "spd_say", a.say) && load(library, "spd_cancel", a.cancel) &&
-        load(library, "spd_set_language", a.setLanguage)))
+  if (!(loadSymbol(library, "spd_open2", a.open) && loadSymbol(library, "spd_close", a.close) &&
+        loadSymbol(library, "spd_say", a.say) && loadSymbol(library, "spd_cancel", a.cancel) &&
+        loadSymbol(library, "spd_set_language", a.setLanguage)))
     a.open = nullptr;
   return a;
 }
