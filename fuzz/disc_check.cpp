@@ -1,7 +1,9 @@
 // The disc check's output: the verdict keeps the last "OK" line, a reason only
-// from what the script wrote, and every reason maps to one of the four texts
+// from what the script wrote, and every reason maps to one of the four kinds
 // the user may see.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "prepare/disc_check.h"
@@ -21,16 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(verdict.reason.compare(0, 2, "OK") != 0 || lines.end() != std::find(lines.begin(), lines.end(),
                                                                                     "ERROR verify " + verdict.reason));
   }
-  static const std::vector<std::string> english = {
-      discRejectionText("boots", false), discRejectionText("SHA-1", false),
-      discRejectionText("does not exist", false), discRejectionText("", false)};
-  static const std::vector<std::string> french = {
-      discRejectionText("boots", true), discRejectionText("SHA-1", true),
-      discRejectionText("does not exist", true), discRejectionText("", true)};
-  const std::string en = discRejectionText(verdict.reason, false), fr = discRejectionText(verdict.reason, true);
-  FUZZ_CHECK(std::find(english.begin(), english.end(), en) != english.end());
-  FUZZ_CHECK(std::find(french.begin(), french.end(), fr) != french.end());
-  FUZZ_CHECK(std::find(english.begin(), english.end(), en) - english.begin() ==
-             std::find(french.begin(), french.end(), fr) - french.begin());
+  // Whatever the script wrote, the reason is one of the four kinds the user
+  // may see, each worded where it is drawn.
+  const DiscRejection kind = classifyDiscRejection(verdict.reason);
+  FUZZ_CHECK(kind == DiscRejection::AnotherGame || kind == DiscRejection::Modified || kind == DiscRejection::Missing ||
+             kind == DiscRejection::NotAnImage);
   return 0;
 }
