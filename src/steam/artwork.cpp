@@ -120,7 +120,7 @@ void ember(Canvas& c, float cx, float cy, float size, float glowRadius) {
       Colour sum;
       for (int s = 0; s < 4; s++) {
         const float sx = (float(x) + 0.25f + 0.5f * float(s % 2) - cx) / half;
-        const float sy = (float(y) + 0.25f + 0.5f * float(s / 2) - cy) / half;
+        const float sy = (float(y) + 0.25f + 0.5f * float(s >> 1) - cy) / half;
         const Colour p = emberPixel(sx, sy);
         sum.r += p.r * p.a, sum.g += p.g * p.a, sum.b += p.b * p.a, sum.a += p.a;
       }

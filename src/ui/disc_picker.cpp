@@ -89,9 +89,9 @@ size_t previousChar(const std::string& text, size_t i) {
 // folder's own name matters more than where it hangs. Drawn in visual order.
 std::string tailThatFits(const std::string& text, float px, float width) {
   if (textWidth(plat::visualOrder(text), px) <= width) return plat::visualOrder(text);
-  const std::string ellipsis = "…";
+  std::string ellipsis = "…";
   for (size_t start = nextChar(text, 0); start < text.size(); start = nextChar(text, start)) {
-    const std::string tail = plat::visualOrder(ellipsis + text.substr(start));
+    std::string tail = plat::visualOrder(ellipsis + text.substr(start));
     if (textWidth(tail, px) <= width) return tail;
   }
   return ellipsis;
@@ -102,7 +102,7 @@ std::string tailThatFits(const std::string& text, float px, float width) {
 // that names sharing a long start still tell apart and the type shows. Cut in
 // stored order and then put in visual order.
 std::string middleThatFits(const std::string& name, float px, float width) {
-  const std::string whole = plat::visualOrder(name);
+  std::string whole = plat::visualOrder(name);
   if (textWidth(whole, px) <= width) return whole;
   const std::string ellipsis = "…";
   // The end: the extension at least, then as much before it as the share allows.
