@@ -35,6 +35,7 @@ void publish(const std::string& version, const char* sha256Mode, size_t padding 
   fs::remove_all(work);
   writeFile(work / "source" / "release.ini", "version=" + version + "\n");
   writeFile(work / "launcher.txt", "launcher " + version + "\n");
+  writeFile(work / "kit" / "kit_manifest.json", "{}\n");  // a release always carries its kit
   if (padding) {
     std::string bytes(padding, '\0');
     std::mt19937 noise(7);  // incompressible: the archive stays as large as the padding
