@@ -329,10 +329,11 @@ struct Model {
       << a.stopRequested << a.gameRunning << a.launcherHidden << a.updateStage << a.cancelUpdate.load() << check
       << a.settings.language << a.settings.motion << a.settings.updateCheck << a.settings.disc << a.video.mode
       << a.settings.motionChosen << int(a.settings.speech) << int(a.settings.contrast) << a.settings.textSize
-      << a.video.width << 'x' << a.video.height << a.video.videoSaved << uiFrench << a.quitNow << a.whatsNewOpen
-      << a.quitConfirmOpen << '|' << int(a.status.kind) << a.gameStartError << a.crashReport << int(a.updateNote.kind)
-      << a.updateNote.detail << '|' << clipboardWrites << dialogsCancelled << serverRequests() << '|'
-      << a.discPicker.open << a.discPicker.folder << '|' << a.discPicker.selected;
+      << int(a.saves.last.kind) << a.saves.last.file << a.saves.last.detail << int(a.steam.last.kind) << a.video.width
+      << 'x' << a.video.height << a.video.videoSaved << uiFrench << a.quitNow << a.whatsNewOpen << a.quitConfirmOpen
+      << '|' << int(a.status.kind) << a.gameStartError << a.crashReport << int(a.updateNote.kind) << a.updateNote.detail
+      << '|' << clipboardWrites << dialogsCancelled << serverRequests() << '|' << a.discPicker.open
+      << a.discPicker.folder << '|' << a.discPicker.selected;
     for (const ImGuiPopupData& p : GImGui->OpenPopupStack) o << ",p" << p.PopupId;
     return o.str();
   }
@@ -497,7 +498,8 @@ struct Model {
     const std::vector<std::string>& other = uiFrench ? onlyEnglish : onlyFrench;
     for (const auto& e : trace.entries)
       for (const std::string& piece : other)
-        if (e.text.find(piece) != std::string::npos)
+        // A path holds the folder names the system gave ("Downloads"), in no language of ours.
+        if (e.text.find_first_of("/\\") == std::string::npos && e.text.find(piece) != std::string::npos)
           return fault("language", std::string("with the interface in ") + (uiFrench ? "French" : "English") + ", \"" +
                                        e.text + "\" is on the screen (view " + view() + ")");
   }
