@@ -498,8 +498,10 @@ struct Model {
     const std::vector<std::string>& other = uiFrench ? onlyEnglish : onlyFrench;
     for (const auto& e : trace.entries)
       for (const std::string& piece : other)
-        // A path holds the folder names the system gave ("Downloads"), in no language of ours.
-        if (e.text.find_first_of("/\\") == std::string::npos && e.text.find(piece) != std::string::npos)
+        // A path, and the picker's places, hold the names the system gave
+        // ("Downloads", "Desktop"), in no language of ours.
+        if (e.text.find_first_of("/\\") == std::string::npos && !app->discPicker.open &&
+            e.text.find(piece) != std::string::npos)
           return fault("language", std::string("with the interface in ") + (uiFrench ? "French" : "English") + ", \"" +
                                        e.text + "\" is on the screen (view " + view() + ")");
   }
@@ -602,7 +604,10 @@ struct Model {
     if (!wasChecking && app->discChecking) checkView = viewBefore;
     // A row of the launcher's picker: a single click only marks it, which the
     // picker's own tests check.
-    if (!selected && !inPicker && before == during && during == fingerprint())
+    // "Back up saves now" with nothing new to keep says "unchanged" again: the
+    // same picture, by design.
+    const bool backupAgain = text == "Back up saves now" || text == "Copier les sauvegardes";
+    if (!selected && !inPicker && !backupAgain && before == during && during == fingerprint())
       fault("dead-button", "\"" + text + "\" was enabled and pressing it changed nothing (view " + viewBefore + ")");
   }
 
