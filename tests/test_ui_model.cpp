@@ -183,7 +183,8 @@ struct Model {
     app->settings.speech = AutoChoice::On;
     spokenByThisLauncher = spoken.size();
     app->access.sink = [this](const std::string& words, const char* language) {
-      spoken.emplace_back(words, std::string(language) == "fr");
+      // In the picker the places carry the system's own names ("Downloads").
+      if (!app->discPicker.open) spoken.emplace_back(words, std::string(language) == "fr");
     };
     // The restarted "launcher" after an update is this test program again:
     // asked to run no test, it ends at once.
