@@ -184,7 +184,7 @@ struct Model {
     spokenByThisLauncher = spoken.size();
     app->access.sink = [this](const std::string& words, const char* language) {
       // In the picker the places carry the system's own names ("Downloads").
-      if (!app->discPicker.open) spoken.emplace_back(words, std::string(language) == "fr");
+      spoken.emplace_back(app->discPicker.open ? std::string() : words, std::string(language) == "fr");
     };
     // The restarted "launcher" after an update is this test program again:
     // asked to run no test, it ends at once.
