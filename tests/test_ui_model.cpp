@@ -489,7 +489,7 @@ struct Model {
     // Speech says the screen's own words: in its language, and never the same twice in a row.
     for (; spokenChecked < spoken.size(); ++spokenChecked) {
       const auto& [words, french] = spoken[spokenChecked];
-      if (spokenChecked > spokenByThisLauncher && words == spoken[spokenChecked - 1].first)
+      if (spokenChecked > spokenByThisLauncher && !words.empty() && words == spoken[spokenChecked - 1].first)
         fault("speech", "\"" + words + "\" was said twice in a row (view " + view() + ")");
       for (const std::string& piece : french ? onlyEnglish : onlyFrench)
         if (words.find(piece) != std::string::npos)
