@@ -93,8 +93,7 @@ endif()
 # service; its scripts run through the test interpreter bridge
 # (demo/wine_python). "killed" ends the launcher outright in mid-build.
 if(WIN32)
-  find_program(VEYRA_HOST_PYTHON_WIN NAMES python3)
-  if(VEYRA_HOST_PYTHON_WIN)
+  if(VEYRA_HOST_PYTHON)
     foreach(scenario screens full error killed)
       add_test(NAME selftest_${scenario}_wine
                COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/e2e.sh ${scenario} ${CMAKE_BINARY_DIR} wine)
@@ -105,7 +104,7 @@ if(WIN32)
                      ${VEYRA_DEMO_RELEASE}/veyra-launcher.exe ${CMAKE_SOURCE_DIR}/demo/release/CHANGELOG.md wine)
     set_tests_properties(self_check_demo_release_wine PROPERTIES TIMEOUT 180)
     add_test(NAME update_end_to_end_wine
-             COMMAND ${VEYRA_HOST_PYTHON_WIN} ${CMAKE_SOURCE_DIR}/tests/update_e2e_test.py ${CMAKE_SOURCE_DIR}
+             COMMAND ${VEYRA_HOST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/update_e2e_test.py ${CMAKE_SOURCE_DIR}
                      ${VEYRA_DEMO_RELEASE} --wine)
     set_tests_properties(update_end_to_end_wine PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
   endif()
@@ -165,10 +164,9 @@ if(NOT WIN32 AND VEYRA_HOST_PYTHON)
   set_tests_properties(headless_commands PROPERTIES TIMEOUT 300)
 endif()
 if(WIN32)
-  find_program(VEYRA_HOST_PYTHON_WIN NAMES python3)
-  if(VEYRA_HOST_PYTHON_WIN)
+  if(VEYRA_HOST_PYTHON)
     add_test(NAME headless_commands_wine
-             COMMAND ${VEYRA_HOST_PYTHON_WIN} ${CMAKE_SOURCE_DIR}/tests/headless_test.py ${CMAKE_SOURCE_DIR}
+             COMMAND ${VEYRA_HOST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/headless_test.py ${CMAKE_SOURCE_DIR}
                      ${CMAKE_BINARY_DIR} wine)
     set_tests_properties(headless_commands_wine PROPERTIES TIMEOUT 300)
   endif()
@@ -191,10 +189,9 @@ if(NOT WIN32 AND VEYRA_HOST_PYTHON)
   set_tests_properties(player_things PROPERTIES TIMEOUT 300)
 endif()
 if(WIN32)
-  find_program(VEYRA_HOST_PYTHON_WIN NAMES python3)
-  if(VEYRA_HOST_PYTHON_WIN)
+  if(VEYRA_HOST_PYTHON)
     add_test(NAME player_things_wine
-             COMMAND ${VEYRA_HOST_PYTHON_WIN} ${CMAKE_SOURCE_DIR}/tests/player_things_test.py ${CMAKE_BINARY_DIR} wine)
+             COMMAND ${VEYRA_HOST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/player_things_test.py ${CMAKE_BINARY_DIR} wine)
     set_tests_properties(player_things_wine PROPERTIES TIMEOUT 300)
   endif()
 endif()

@@ -149,10 +149,12 @@ linux_binary() {
     "$(readelf -n "$dist/$top-debug/veyra-launcher.debug" 2>/dev/null | grep 'Build ID')" ] ||
     die "the debug file is another build's"
   needed=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' <<<"$dynamic")
+  # zlib is in every base system (libcurl itself needs it), so the save
+  # backups' libzip uses the system's rather than a second copy.
   for lib in $needed; do
     case "$lib" in
-      libc.so.6|libm.so.6|libpthread.so.0|libdl.so.2|librt.so.1|ld-linux-x86-64.so.2|libcurl.so.4|libfontconfig.so.1) ;;
-      *) die "needs $lib (allowed: the C library family, libcurl.so.4, libfontconfig.so.1)" ;;
+      libc.so.6|libm.so.6|libpthread.so.0|libdl.so.2|librt.so.1|ld-linux-x86-64.so.2|libcurl.so.4|libfontconfig.so.1|libz.so.1) ;;
+      *) die "needs $lib (allowed: the C library family, libcurl.so.4, libfontconfig.so.1, libz.so.1)" ;;
     esac
   done
   ! grep -Eq '\((RPATH|RUNPATH)\)' <<<"$dynamic" || die "has an RPATH or RUNPATH: $(grep PATH <<<"$dynamic")"

@@ -120,6 +120,8 @@ run_windows() {
 
 for w in "${which[@]}"; do
   echo "== $w tests"
+  started=$SECONDS
   "run_$w" || status=1
+  echo "== $w tests took $((SECONDS - started)) s"
 done
 exit $status

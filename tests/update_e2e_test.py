@@ -292,16 +292,18 @@ def run_case(kit, demo, good_assets, disc, name, tag, spoil, pattern):
         # With a disc the Play tab shows the update card, failure text included.
         f.write("[launcher]\nupdate_check = 1\ndisc = %s\n" % disc)
     server = Server(kit.source, case, assets, tag)
+    log_path = os.path.join(shots, "selftest.log")
+    read_log = lambda: open(log_path, encoding="utf-8").read() if os.path.exists(log_path) else ""
     try:
         args = [launcher_in(release), "--release", release, "--shots", shots, "--selftest", disc, "--screens"]
         done = subprocess.run(args + server.args(), env=dict(os.environ, RA2V_USER_DIR=user), cwd=case,
                               timeout=150, capture_output=True, text=True)
-    except subprocess.TimeoutExpired:
-        return "the launcher did not finish"
+    except subprocess.TimeoutExpired as e:
+        # Where it stopped is the whole diagnosis of a hang: the log and stderr.
+        return "the launcher did not finish\n%s\n%s" % (read_log(), str(e.stderr or "")[-2000:])
     finally:
         server.stop()
-    log_path = os.path.join(shots, "selftest.log")
-    log = open(log_path, encoding="utf-8").read() if os.path.exists(log_path) else ""
+    log = read_log()
     if done.returncode != 0:
         return "the launcher ended with %d\n%s" % (done.returncode, log)
     if not re.search(pattern, log, re.M):
