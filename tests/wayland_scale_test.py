@@ -10,12 +10,13 @@ Exits 77 (skipped) when weston or Xvfb is missing. Detail is what a copy at
 half the resolution loses; a picture scaled up from half size has none."""
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import time
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts"))
+from png_colours import read_png  # noqa: E402
 
 SCREENS = ["play-built", "settings", "maintenance"]
 TIMEOUT = 240
@@ -24,43 +25,6 @@ TIMEOUT = 240
 def fail(message):
     print("FAIL: " + message, flush=True)
     sys.exit(1)
-
-
-def read_png(path):
-    """(width, height, rows as (bytes per pixel, bytes)) of an 8-bit RGB or RGBA PNG."""
-    data = open(path, "rb").read()
-    pos, idat, w, h, ct = 8, b"", 0, 0, 2
-    while pos < len(data):
-        n = struct.unpack(">I", data[pos:pos + 4])[0]
-        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + n]
-        if kind == b"IHDR":
-            w, h, _, ct = struct.unpack(">IIBB", body[:10])
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + n
-    raw = zlib.decompress(idat)
-    bpp = 4 if ct == 6 else 3
-    stride = w * bpp
-    rows, prev = [], bytearray(stride)
-    for y in range(h):
-        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride if f else 0):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if f == 1:
-                line[i] = (line[i] + a) & 0xFF
-            elif f == 2:
-                line[i] = (line[i] + b) & 0xFF
-            elif f == 3:
-                line[i] = (line[i] + (a + b) // 2) & 0xFF
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
-        rows.append(bytes(line))
-        prev = line
-    return w, h, [(bpp, r) for r in rows]
 
 
 def grey(rows):
