@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "app/app.h"
 #include "plat/files.h"
@@ -187,6 +188,14 @@ std::vector<SteamAccount> steamAccounts(const std::vector<std::string>& steamDir
 
 namespace {
 
+// Every refusal names the file it stopped on and why, for the words drawn.
+bool stoppedOn(SteamOutcome& out, SteamOutcomeKind kind, std::string file, std::string detail) {
+  out.kind = kind;
+  out.file = std::move(file);
+  out.detail = std::move(detail);
+  return false;
+}
+
 struct AccountEdit {
   std::string path;    // shortcuts.vdf
   std::string before;  // its bytes (empty: no file)
@@ -204,10 +213,7 @@ bool readAll(const std::vector<SteamAccount>& accounts, std::vector<AccountEdit>
     e.path = plat::joinPath(a.configDir, "shortcuts.vdf");
     e.existed = plat::pathExists(e.path);
     if (e.existed && !plat::readWholeFile(e.path, e.before)) {
-      out.kind = SteamOutcomeKind::Failed;
-      out.file = e.path;
-      out.detail = "cannot read it: " + plat::lastErrorText();
-      return false;
+      return stoppedOn(out, SteamOutcomeKind::Failed, e.path, "cannot read it: " + plat::lastErrorText());
     }
     edits.push_back(std::move(e));
   }
@@ -225,10 +231,7 @@ bool writeEdit(const AccountEdit& e, SteamOutcome& out) {
   if (ok) ok = plat::writeFileFlushed(tmp, e.after, error) && plat::replaceFileDurably(tmp, e.path, warning);
   if (ok) return true;
   fs::remove(plat::pathFromUtf8(tmp), ec);
-  out.kind = SteamOutcomeKind::Failed;
-  out.file = e.path;
-  out.detail = error.empty() ? warning : error;
-  return false;
+  return stoppedOn(out, SteamOutcomeKind::Failed, e.path, error.empty() ? warning : error);
 }
 
 std::string gridDirOf(const SteamAccount& a) { return plat::joinPath(a.configDir, "grid"); }
@@ -247,9 +250,7 @@ SteamOutcome addToSteamAccounts(const std::vector<SteamAccount>& accounts, const
     const SteamShortcut shortcut = launcherShortcut(exePath, gridDirOf(accounts[i]));
     std::string error;
     if (!addShortcut(edits[i].before, shortcut, edits[i].after, edits[i].changed, error)) {
-      out.kind = SteamOutcomeKind::Damaged;
-      out.file = edits[i].path;
-      out.detail = error;
+      stoppedOn(out, SteamOutcomeKind::Damaged, edits[i].path, error);
       return out;
     }
   }
@@ -259,9 +260,7 @@ SteamOutcome addToSteamAccounts(const std::vector<SteamAccount>& accounts, const
     const SteamShortcut shortcut = launcherShortcut(exePath, gridDirOf(accounts[i]));
     std::string error;
     if (!writeSteamArtwork(gridDirOf(accounts[i]), shortcut.appId, error)) {
-      out.kind = SteamOutcomeKind::Failed;
-      out.file = gridDirOf(accounts[i]);
-      out.detail = error;
+      stoppedOn(out, SteamOutcomeKind::Failed, gridDirOf(accounts[i]), error);
       return out;
     }
   }
@@ -280,9 +279,7 @@ SteamOutcome removeFromSteamAccounts(const std::vector<SteamAccount>& accounts, 
   for (AccountEdit& e : edits) {
     std::string error;
     if (!removeShortcut(e.before, exePath, e.after, e.removedIds, error)) {
-      out.kind = SteamOutcomeKind::Damaged;
-      out.file = e.path;
-      out.detail = error;
+      stoppedOn(out, SteamOutcomeKind::Damaged, e.path, error);
       return out;
     }
     e.changed = !e.removedIds.empty();
