@@ -11,6 +11,16 @@
 SHELL := /bin/bash
 DEPS ?= $(HOME)/.cache/veyra-deps
 ENV := source $(DEPS)/env.sh &&
+# Builds after the first reuse what they compiled before: the compiler cache
+# lives with the dependencies, and objects are shared between checkouts by
+# their paths inside each one. A launcher named in the environment wins.
+ifneq ($(shell command -v ccache),)
+export CMAKE_C_COMPILER_LAUNCHER ?= ccache
+export CMAKE_CXX_COMPILER_LAUNCHER ?= ccache
+export CCACHE_DIR ?= $(DEPS)/ccache
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
+endif
 
 .PHONY: setup linux windows asan tsan test test-linux test-windows fuzz coverage demo demo-windows release clean
 

@@ -161,6 +161,13 @@ int main(int argc, char** argv) {
   const Screen screens[] = {
       {"welcome", [](App& a) { a.stage = NoDisc; }},
       {"welcome-fr", [](App& a) { a.stage = NoDisc; uiFrench = true; }},
+      {"welcome-dialog", [](App& a) { a.stage = NoDisc; a.fileDialog = std::make_shared<plat::FileDialogAnswer>(); }},
+      {"welcome-dialog-fr",
+       [](App& a) {
+         a.stage = NoDisc;
+         a.fileDialog = std::make_shared<plat::FileDialogAnswer>();
+         uiFrench = true;
+       }},
       {"picker", [&](App& a) { picker(a, pickerDir, ""); }},
       {"picker-fr", [&](App& a) { picker(a, pickerDir, "ゲーム ディスク.iso"); uiFrench = true; }},
       {"picker-big", [&](App& a) { picker(a, plat::pathToUtf8(bigDir), "Disc 700.iso"); }},

@@ -34,8 +34,16 @@ else
     done <<<"$changed"
   fi
 fi
-run-clang-tidy -quiet -p "$build" -j "$(nproc)" "${patterns[@]}" > "$build/clang-tidy.log" 2>&1
+# Sources found clean before, with nothing they read changed since, are not
+# checked again (scripts/tidy_cache.py); the cache lives with the dependencies.
+cache=${VEYRA_TIDY_CACHE:-${VEYRA_DEPS:-$HOME/.cache/veyra-deps}/tidy-cache}
+mapfile -t todo < <(python3 scripts/tidy_cache.py select "$build" "$cache" "${patterns[@]}")
+[ ${#todo[@]} -gt 0 ] || exit 0
+exact=()
+for f in "${todo[@]}"; do exact+=("^$(sed 's/[][\\.^$*+?(){}|]/\\&/g' <<<"$f")\$"); done
+run-clang-tidy -quiet -p "$build" -j "$(nproc)" "${exact[@]}" > "$build/clang-tidy.log" 2>&1
 rc=$?
+[ $rc -ne 0 ] || python3 scripts/tidy_cache.py remember "$build" "$cache"
 if [ $rc -ne 0 ]; then
   # The log is coloured: strip the colours before looking for the findings.
   sed 's/\x1b\[[0-9;]*m//g' "$build/clang-tidy.log" | grep -E 'error:|warning:' -A3

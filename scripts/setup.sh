@@ -36,7 +36,7 @@ PKGS=(build-essential cmake ninja-build pkg-config dpkg-dev xxd git
       xvfb xauth wine wine64 pngcheck xorriso woff2 fonts-dejavu-core fonts-wqy-microhei
       python3 imagemagick desktop-file-utils
       clang libclang-rt-14-dev zlib1g-dev libz-mingw-w64-dev gcovr
-      clang-format clang-tidy)
+      clang-format clang-tidy ccache)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/activity.h"
 #include "app/app.h"
 #include "app/digest.h"
 #include "app/frame_pacing.h"
@@ -285,4 +286,48 @@ TEST_F(ShellFixture, CtrlTabWalksTheTabs) {
   EXPECT_EQ(app.currentTab, 1);
   for (ImGuiWindow* w : GImGui->Windows)
     EXPECT_FALSE(w->Active && std::string(w->Name).find("NavWindowingList") != std::string::npos) << w->Name;
+}
+
+// The system's file dialog may never show (a handheld's game mode has none):
+// the window goes on drawing with a way out, nothing else can start while its
+// answer may still come, and once left it is not asked again.
+TEST_F(ShellFixture, AFileDialogThatNeverAnswersCanBeLeft) {
+  for (int stage : {NoDisc, Ready}) {
+    SCOPED_TRACE(stage);
+    app.stage = stage;  // the welcome page, and the Play tab of a disc image gone since
+    app.fileDialogForsaken = false;
+    app.discPicker.open = false;
+    app.fileDialog = std::make_shared<plat::FileDialogAnswer>();
+    frame();
+    frame();
+    const WidgetTrace::Entry* select = drawn("Select your disc image…");
+    ASSERT_NE(select, nullptr);
+    EXPECT_FALSE(select->enabled);
+    EXPECT_FALSE(canStart(app, Activity::Build));
+    const WidgetTrace::Entry* cancel = drawn("Cancel");
+    ASSERT_NE(cancel, nullptr);
+    click(centre(*cancel));
+    EXPECT_FALSE(app.fileDialog);
+    app.chooseDiscImage();
+    EXPECT_TRUE(app.discPicker.open);
+  }
+}
+
+// Its answer is taken when it comes: a cancel leaves all as it was, a dialog
+// that could not open gives way to the launcher's own picker.
+TEST_F(ShellFixture, TheFileDialogsAnswerIsTakenWhenItComes) {
+  for (bool failed : {false, true}) {
+    app.discPicker.open = false;
+    auto answer = std::make_shared<plat::FileDialogAnswer>();
+    app.fileDialog = answer;
+    app.pollFileDialog();
+    EXPECT_TRUE(app.fileDialog);  // not answered yet
+    if (failed) answer->error = "the file dialog did not open: no portal";
+    answer->done = true;
+    app.pollFileDialog();
+    EXPECT_FALSE(app.fileDialog);
+    EXPECT_EQ(app.discPicker.open, failed);
+    EXPECT_FALSE(app.discChecking);
+    EXPECT_FALSE(app.fileDialogForsaken);
+  }
 }

@@ -6,7 +6,7 @@
 bool exclusiveActivityRuns(const App& app) {
   const bool updating =
       app.updateStage == Downloading || app.updateStage == Installing || app.updateStage == Restarting;
-  return app.discChecking || app.building || app.gameRunning || updating;
+  return app.fileDialog || app.discChecking || app.building || app.gameRunning || updating;
 }
 
 bool canStart(const App& app, Activity) { return !exclusiveActivityRuns(app); }

@@ -6,6 +6,8 @@
 // may run beside anything. Every operation and every button that starts one
 // of them asks here, so the two can never disagree. Putting a save backup
 // back is refused while any of them runs: the game writes the memory cards.
+// The system's file dialog counts as the disc check it will start while it is
+// open: the image the player picks must find the way free.
 #pragma once
 
 struct App;

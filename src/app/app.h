@@ -14,6 +14,7 @@
 
 #include "access/access.h"
 #include "plat/process.h"
+#include "plat/shell.h"
 #include "prepare/disc_check.h"
 #include "prepare/progress.h"
 #include "saves/backups.h"
@@ -86,6 +87,11 @@ struct App {
   // the system's dialog is no easier to drive by touch, and may never show.
   bool lastInputTouch = false;
   DiscPicker discPicker;  // the launcher's own picker, where the system's dialog cannot serve
+  // The system's dialog while it is open; the launcher goes on drawing.
+  std::shared_ptr<plat::FileDialogAnswer> fileDialog;
+  // The player stopped waiting for the system's dialog once: it may never
+  // show here, so "Select your disc image…" opens the launcher's own picker.
+  bool fileDialogForsaken = false;
   DiscVerdict discCheckVerdict;  // what the running check's lines said so far
 
   plat::ChildProcess build;
@@ -153,6 +159,9 @@ struct App {
   void refreshReleaseInfo();
   // Disc check.
   void chooseDiscImage();
+  // Takes the system dialog's answer once it came; stops waiting for it.
+  void pollFileDialog();
+  void stopWaitingForFileDialog();
   void startDiscCheck(const std::string& imagePath);
   void pollDiscCheck();
   // Build.

@@ -29,7 +29,7 @@ constexpr double kHiddenWait = 0.1;
 
 // Something runs that can change the picture on its own.
 bool activityInFlight(App& app) {
-  if (app.discChecking || app.building || app.gameRunning || app.updateStage == Downloading ||
+  if (app.fileDialog || app.discChecking || app.building || app.gameRunning || app.updateStage == Downloading ||
       app.updateStage == Installing || app.updateNow || discPickerBusy(app.discPicker))
     return true;
   std::lock_guard<std::mutex> lock(app.updateCheck->mutex);
@@ -58,6 +58,7 @@ void runFrameLoop(App& app, Selftest* selftest, double loopStart) {
     const double now = plat::nowSeconds();
     app.uptime = now - loopStart;
 
+    app.pollFileDialog();
     app.pollDiscCheck();
 
     if (app.building) app.pollBuild();

@@ -5,9 +5,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
-#include <thread>
+#include <memory>
 
 #include "plat/process.h"
 #include "plat/shell.h"
@@ -17,17 +16,23 @@ namespace plat {
 
 namespace {
 
-struct DialogAnswer {
-  std::atomic<bool> done{false};
-  std::string path, error;
+// Everything SDL reads until it answers: the filters must outlive the call.
+struct PendingDialog {
+  std::shared_ptr<FileDialogAnswer> answer;
+  std::string discName, allName;
+  SDL_DialogFileFilter filters[2]{};
+  SDL_PropertiesID props = 0;
 };
 
 // SDL tells a cancel (an empty list) from a dialog that could not open (no list).
 void SDLCALL dialogDone(void* userdata, const char* const* files, int) {
-  DialogAnswer* answer = static_cast<DialogAnswer*>(userdata);
-  if (files && files[0]) answer->path = files[0];
-  if (!files) answer->error = std::string("the file dialog did not open: ") + SDL_GetError();
-  answer->done = true;
+  PendingDialog* pending = static_cast<PendingDialog*>(userdata);
+  FileDialogAnswer& answer = *pending->answer;
+  if (files && files[0]) answer.path = files[0];
+  if (!files) answer.error = std::string("the file dialog did not open: ") + SDL_GetError();
+  answer.done = true;
+  SDL_DestroyProperties(pending->props);
+  delete pending;
 }
 
 bool programOnPath(const std::string& name) {
@@ -88,32 +93,29 @@ bool hasFileChooser() {
          ((driver.empty() || driver == "zenity") && programOnPath("zenity"));
 }
 
-std::string openFileDialog(void* ownerWindow, const std::string& title, const std::string& discImagesLabel,
-                           const std::string& allFilesLabel, std::string& error) {
-  std::string discName = discImagesLabel + " (*.iso, *.bin, *.cue)";
-  std::string allName = allFilesLabel + " (*.*)";
-  const SDL_DialogFileFilter filters[] = {{discName.c_str(), "iso;bin;cue"}, {allName.c_str(), "*"}};
-  DialogAnswer answer;
-  SDL_PropertiesID props = SDL_CreateProperties();
-  if (!props) {
-    error = std::string("the file dialog did not open: ") + SDL_GetError();
-    return {};
+std::shared_ptr<FileDialogAnswer> showFileDialog(void*, const std::string& title, const std::string& discImagesLabel,
+                                                 const std::string& allFilesLabel) {
+  auto answer = std::make_shared<FileDialogAnswer>();
+  auto* pending = new PendingDialog{answer, discImagesLabel + " (*.iso, *.bin, *.cue)", allFilesLabel + " (*.*)"};
+  pending->filters[0] = {pending->discName.c_str(), "iso;bin;cue"};
+  pending->filters[1] = {pending->allName.c_str(), "*"};
+  pending->props = SDL_CreateProperties();
+  if (!pending->props) {
+    answer->error = std::string("the file dialog did not open: ") + SDL_GetError();
+    answer->done = true;
+    delete pending;
+    return answer;
   }
-  SDL_SetPointerProperty(props, SDL_PROP_FILE_DIALOG_FILTERS_POINTER, (void*)filters);
-  SDL_SetNumberProperty(props, SDL_PROP_FILE_DIALOG_NFILTERS_NUMBER, 2);
-  SDL_SetPointerProperty(props, SDL_PROP_FILE_DIALOG_WINDOW_POINTER, ownerWindowHere());
-  SDL_SetStringProperty(props, SDL_PROP_FILE_DIALOG_TITLE_STRING, title.c_str());
-  SDL_SetBooleanProperty(props, SDL_PROP_FILE_DIALOG_MANY_BOOLEAN, false);
-  SDL_ShowFileDialogWithProperties(SDL_FILEDIALOG_OPENFILE, dialogDone, &answer, props);
-  // The dialog answers through the event loop; keep it turning until then,
-  // so the call stays modal for the caller.
-  while (!answer.done) {
-    SDL_PumpEvents();
-    SDL_Delay(10);
-  }
-  SDL_DestroyProperties(props);
-  error = answer.error;
-  return answer.path;
+  SDL_SetPointerProperty(pending->props, SDL_PROP_FILE_DIALOG_FILTERS_POINTER, pending->filters);
+  SDL_SetNumberProperty(pending->props, SDL_PROP_FILE_DIALOG_NFILTERS_NUMBER, 2);
+  SDL_SetPointerProperty(pending->props, SDL_PROP_FILE_DIALOG_WINDOW_POINTER, ownerWindowHere());
+  SDL_SetStringProperty(pending->props, SDL_PROP_FILE_DIALOG_TITLE_STRING, title.c_str());
+  SDL_SetBooleanProperty(pending->props, SDL_PROP_FILE_DIALOG_MANY_BOOLEAN, false);
+  // The answer comes through the frame loop's event pumping (the portal) or
+  // from SDL's own thread (a helper program); either way `pending` is freed
+  // there. One that never answers keeps these few bytes: nothing else.
+  SDL_ShowFileDialogWithProperties(SDL_FILEDIALOG_OPENFILE, dialogDone, pending, pending->props);
+  return answer;
 }
 
 void shellOpen(const std::string& target) {

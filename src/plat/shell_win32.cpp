@@ -1,10 +1,14 @@
 // Shell services on Windows: the common file dialog, ShellExecuteW, free disk
 // space and the module path.
-#include <windows.h>
 #include <commdlg.h>
+#include <objbase.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "plat/shell.h"
@@ -15,8 +19,38 @@ namespace plat {
 
 bool hasFileChooser() { return true; }  // the common dialog is part of the system
 
-std::string openFileDialog(void* ownerWindow, const std::string& title, const std::string& discImagesLabel,
-                           const std::string& allFilesLabel, std::string& error) {
+namespace {
+
+// The common dialog runs its own message loop until the player answers, so it
+// gets a thread of its own and the launcher's window goes on drawing. The
+// owner window, on the launcher's thread, is disabled meanwhile as with any
+// modal dialog; the dialog uses COM and wants a single-threaded apartment.
+void runFileDialog(std::shared_ptr<FileDialogAnswer> answer, HWND owner, std::wstring filter, std::wstring caption) {
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  std::vector<wchar_t> file(32768, L'\0');
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file.data();
+  ofn.nMaxFile = DWORD(file.size());
+  ofn.lpstrTitle = caption.c_str();
+  ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+  if (GetOpenFileNameW(&ofn)) {
+    answer->path = fromWide(std::wstring_view(file.data(), wcsnlen(file.data(), file.size())));
+  } else if (const DWORD code = CommDlgExtendedError()) {
+    // Zero is a cancel; anything else is the dialog failing to open.
+    answer->error = "the file dialog did not open: error " + std::to_string(code);
+  }
+  if (SUCCEEDED(com)) CoUninitialize();
+  answer->done = true;
+}
+
+}  // namespace
+
+std::shared_ptr<FileDialogAnswer> showFileDialog(void* ownerWindow, const std::string& title,
+                                                 const std::string& discImagesLabel, const std::string& allFilesLabel) {
   std::wstring filter = toWide(discImagesLabel + " (*.iso, *.bin, *.cue)");
   filter.push_back(L'\0');
   filter += L"*.iso;*.bin;*.cue";
@@ -26,24 +60,14 @@ std::string openFileDialog(void* ownerWindow, const std::string& title, const st
   filter += L"*.*";
   filter.push_back(L'\0');
   filter.push_back(L'\0');
-  const std::wstring caption = toWide(title);
-  std::vector<wchar_t> file(32768, L'\0');
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = static_cast<HWND>(ownerWindow);
-  ofn.lpstrFilter = filter.c_str();
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = file.data();
-  ofn.nMaxFile = DWORD(file.size());
-  ofn.lpstrTitle = caption.c_str();
-  ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-  if (!GetOpenFileNameW(&ofn)) {
-    // Zero is a cancel; anything else is the dialog failing to open.
-    if (const DWORD code = CommDlgExtendedError())
-      error = "the file dialog did not open: error " + std::to_string(code);
-    return {};
+  auto answer = std::make_shared<FileDialogAnswer>();
+  try {
+    std::thread(runFileDialog, answer, static_cast<HWND>(ownerWindow), std::move(filter), toWide(title)).detach();
+  } catch (const std::system_error& e) {
+    answer->error = std::string("the file dialog did not open: ") + e.what();
+    answer->done = true;
   }
-  return fromWide(std::wstring_view(file.data(), wcsnlen(file.data(), file.size())));
+  return answer;
 }
 
 void shellOpen(const std::string& target) {

@@ -83,18 +83,28 @@ void App::chooseDiscImage() {
   }
   // The system's dialog cannot be driven with a gamepad, hardly by touch, and
   // some desktops have none.
-  if (lastInputGamepad || lastInputTouch || !plat::hasFileChooser()) {
+  if (lastInputGamepad || lastInputTouch || fileDialogForsaken || !plat::hasFileChooser()) {
     openDiscPicker(*this);
     return;
   }
-  std::string error;
-  const std::string path =
-      plat::openFileDialog(nativeWindowHandle(),
-                           tr("Select your Emberfall disc image", "Choisir l'image disque de Emberfall"),
-                           tr("Disc images", "Images disque"), tr("All files", "Tous les fichiers"), error);
+  discCheckTab = currentTab;  // the wait shows where the dialog was asked for
+  fileDialog = plat::showFileDialog(nativeWindowHandle(),
+                                    tr("Select your Emberfall disc image", "Choisir l'image disque de Emberfall"),
+                                    tr("Disc images", "Images disque"), tr("All files", "Tous les fichiers"));
+}
+
+void App::pollFileDialog() {
+  if (!fileDialog || !fileDialog->done) return;
+  const std::shared_ptr<plat::FileDialogAnswer> answer = std::move(fileDialog);
+  fileDialog.reset();
   // A dialog that could not open is no answer from the player: offer ours.
-  if (!error.empty()) openDiscPicker(*this);
-  else if (!path.empty()) startDiscCheck(path);
+  if (!answer->error.empty()) openDiscPicker(*this);
+  else if (!answer->path.empty()) startDiscCheck(answer->path);
+}
+
+void App::stopWaitingForFileDialog() {
+  fileDialog.reset();
+  fileDialogForsaken = true;
 }
 
 void App::startDiscCheck(const std::string& imagePath) {
@@ -138,6 +148,7 @@ void App::pollDiscCheck() {
 
 void digestDiscCheck(Digest& d, App& app) {
   d.add(app.discChecking);
+  d.add(bool(app.fileDialog));
   d.add(app.discCheckImage);
   d.add(int(app.discRejection));
   d.add(app.discCheckOutput);

@@ -331,8 +331,24 @@ void drawPreparingStoppedView(App& app, float W) {
   discCheckOutcome(app, W);
 }
 
+void fileDialogWait(App& app, float W) {
+  if (!app.fileDialog) return;
+  gap(kP.reasonGap);
+  notice(tr("Waiting for the file window. If it did not open, cancel: the launcher then shows its own list of your "
+            "files.",
+            "En attente de la fenêtre de fichiers. Si elle ne s'est pas ouverte, annulez : le lanceur affiche alors "
+            "sa propre liste de vos fichiers."),
+         "", kAmber, W);
+  gap(kP.afterNotice);
+  if (button(tr("Cancel###dialog-cancel", "Annuler###dialog-cancel"), ImVec2(0, kP.rowH * uiScale), Secondary, true,
+             kP.rowFont))
+    app.stopWaitingForFileDialog();
+  defaultButton();
+}
+
 void discCheckOutcome(App& app, float W) {
   if (app.discCheckTab != app.currentTab) return;
+  fileDialogWait(app, W);
   if (app.discChecking)
     styledText(trs("Checking the disc…", "Vérification du disque…") + "  ·  " + fileNameOf(app.discCheckImage),
                kP.checkingSize, kSoftText);

@@ -138,6 +138,7 @@ void welcomePage(App& app, float contentWidth) {
     styledText(fileNameOf(app.discCheckImage), kS.checkingFileSize, kDimText);
     ImGui::EndGroup();
   }
+  fileDialogWait(app, contentWidth);
   if (app.discRejection != DiscRejection::None) {
     gap(6);
     notice(rejectionWords(app.discRejection), app.discCheckOutput, kRed, contentWidth);

@@ -23,6 +23,9 @@ void drawMaintenanceTab(App& app, float contentWidth);
 // The running disc check's line and the last rejection, drawn on the tab the
 // check was started from.
 void discCheckOutcome(App& app, float contentWidth);
+// While the system's file dialog is open: a note that the launcher waits for
+// it, and "Cancel" for a dialog that never showed (part of discCheckOutcome).
+void fileDialogWait(App& app, float contentWidth);
 
 // A failed update's notice, for the views that have no update offer of their
 // own to show it beside (the Play tab shows it with its "Try again").
