@@ -41,6 +41,9 @@ enum class UpdateNoteKind {
   RestartFailed,   // `version` is installed, the new launcher did not start; detail: the system's text
   ScriptError,     // detail: the script's last "error " words
   ScriptStopped,   // the script failed without a word; code: its exit code
+  RolledBack,      // `version` did not start, and the launcher went back to this release
+  RollbackFailed,  // `version` did not start and going back failed too; detail: why
+  GoBackFailed,    // "Go back to `version`" failed; detail: the script's or the system's words
 };
 struct UpdateNote {
   UpdateNoteKind kind = UpdateNoteKind::None;
