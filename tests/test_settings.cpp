@@ -88,8 +88,9 @@ TEST(LauncherSettings, WentBackFromAnUpdate) {
   s.rolledBackVersion = "0.1.7";
   s.rolledBackAt = 1797154800;
   ASSERT_TRUE(s.save(path));
-  EXPECT_NE(readFile(path).find("update_skip = 0.1.7\nupdate_rolled_back = 0.1.7\nupdate_rolled_back_at = 1797154800\n"),
-            std::string::npos);
+  EXPECT_NE(
+      readFile(path).find("update_skip = 0.1.7\nupdate_rolled_back = 0.1.7\nupdate_rolled_back_at = 1797154800\n"),
+      std::string::npos);
   LauncherSettings again;
   ASSERT_TRUE(again.load(path));
   EXPECT_EQ(again.updateSkip, "0.1.7");
