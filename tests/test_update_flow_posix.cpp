@@ -183,6 +183,26 @@ TEST(UpdateFlow, RestartIsWatchedAndGoesBackWithoutTheNewLaunchersWord) {
   }
 }
 
+// A new launcher that cannot be started at all: the launcher that installed
+// it is still running and simply goes back, saying so.
+TEST(UpdateFlow, NewLauncherThatCannotStartIsGoneBackFrom) {
+  NEED_SERVER();
+  publish("0.2.5", "good");
+  Release release("veyra-update-nostart");
+  App app;
+  release.into(app, server);
+  app.launcherIniPath = (release.dir / "user" / "launcher.ini").string();
+  app.launcherExe = (release.dir / "no-such-launcher").string();
+  app.startUpdate("v0.2.5", "0.2.5");
+  runUpdate(app);
+  EXPECT_EQ(app.updateStage, UpdateStageFailed);
+  EXPECT_EQ(updateWords(app.updateNote), "The update to 0.2.5 could not start. You are back on 0.1.6.");
+  EXPECT_EQ(readFile(release.dir / "launcher.txt"), "launcher 0.1.6\n");
+  EXPECT_EQ(readFile(release.dir / "source" / "release.ini"), "version=0.1.6\n");
+  EXPECT_EQ(app.keptRelease, "");
+  EXPECT_EQ(app.settings.updateSkip, "0.2.5");
+}
+
 TEST(UpdateFlow, UpdateNowStartsOnceTheCheckOffersARelease) {
   NEED_SERVER();
   publish("0.1.7", "good");

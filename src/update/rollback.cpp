@@ -43,6 +43,12 @@ std::string keptScript(const App& app, const std::string& version) {
   return plat::pathExists(kept) ? kept : plat::joinPath(plat::joinPath(app.sourceDir, "tools"), "apply_update.py");
 }
 
+// The kept release this launcher belongs to, as the script named it when it
+// kept it; else the newest kept.
+std::string ownKeptRelease(const std::string& updateFolder) {
+  return releaseKept(updateFolder, launcherVersion) ? std::string(launcherVersion) : keptRelease(updateFolder);
+}
+
 }  // namespace
 
 void noteWentBack(App& app, const std::string& leftVersion) {
@@ -147,8 +153,7 @@ bool restoreKeptRelease(App& app, const std::string& script, const std::string& 
 bool watchRestart(App& app, double waitSeconds, std::string& error) {
   const std::string folder = updateDir(app);
   const std::string confirmation = confirmationPath(folder, app.updateVersion);
-  // The release this launcher belongs to, as the script named it when it kept it.
-  const std::string kept = releaseKept(folder, launcherVersion) ? std::string(launcherVersion) : keptRelease(folder);
+  const std::string kept = ownKeptRelease(folder);
   const double start = plat::nowSeconds();
   for (;;) {
     // Looked at before the exit: a launcher the player closed at once has still said it runs.
@@ -165,15 +170,22 @@ bool watchRestart(App& app, double waitSeconds, std::string& error) {
     }
     waitPoll();
   }
+  if (!restoreOwnRelease(app, error)) return false;
+  plat::ChildProcess again;
+  const std::string exe = app.launcherExe.empty() ? plat::exePath() : app.launcherExe;
+  return plat::startProcess(again, exe, updateFailedArguments(app.restartArgs, app.updateVersion), app.releaseDir,
+                            false, error);
+}
+
+bool restoreOwnRelease(App& app, std::string& error) {
+  const std::string kept = ownKeptRelease(updateDir(app));
   if (kept.empty()) {
     error = "no earlier release is kept";
     return false;
   }
   if (!restoreKeptRelease(app, keptScript(app, kept), kept, error)) return false;
-  plat::ChildProcess again;
-  const std::string exe = app.launcherExe.empty() ? plat::exePath() : app.launcherExe;
-  return plat::startProcess(again, exe, updateFailedArguments(app.restartArgs, app.updateVersion),
-                            app.releaseDir, false, error);
+  app.keptRelease = keptRelease(updateDir(app));
+  return true;
 }
 
 void confirmRunning(App& app) {

@@ -40,6 +40,10 @@ struct App;
 // ended.
 bool restoreKeptRelease(App& app, const std::string& script, const std::string& version, std::string& error);
 
+// Puts back the release this launcher belongs to, kept when an update
+// replaced it, with the script kept with it. False with `error`.
+bool restoreOwnRelease(App& app, std::string& error);
+
 // After the window has closed on an update's restart: waits for the new
 // launcher (`app.restarted`) to say that it runs. Without that word within
 // `waitSeconds`, or when it exits first, it is stopped, the kept release is

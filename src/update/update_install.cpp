@@ -188,7 +188,15 @@ void App::pollUpdate() {
       quitNow = true;
     } else {
       updateStage = UpdateStageFailed;
-      updateNote = {UpdateNoteKind::RestartFailed, updateVersion, startError, 0};
+      // This launcher is the release going back, and it still runs: once its
+      // files are back it simply carries on.
+      std::string backError;
+      if (restoreOwnRelease(*this, backError)) {
+        noteWentBack(*this, updateVersion);
+        updateNote = {UpdateNoteKind::RolledBack, updateVersion, {}, 0};
+      } else {
+        updateNote = {UpdateNoteKind::RestartFailed, updateVersion, startError, 0};
+      }
     }
     return;
   }
