@@ -544,7 +544,7 @@ def check_rollback(rel):
     """--rollback with nothing kept fails; after an update it puts the kept
     release back, and --status tells of it until the next one."""
     events = rel.run(["--json", "--rollback"], 1)
-    if [e["error"] for e in events] != ["nothingKept"]:
+    if [e["error"] for e in events] != ["nothing-kept"]:
         fail("--rollback without a kept release: %r" % events)
     release_ini = os.path.join(rel.dir, "source", "release.ini")
     before = open(release_ini).read()

@@ -404,14 +404,14 @@ struct Command {
   int rollback() {
     const std::string kept = keptRelease(updateDir(app));
     if (kept.empty()) {
-      out.error("nothingKept", trs("No earlier release is kept: there is nothing to go back to.",
-                                   "Aucune version précédente n'est gardée : impossible de revenir en arrière."));
+      out.error("nothing-kept", trs("No earlier release is kept: there is nothing to go back to.",
+                                    "Aucune version précédente n'est gardée : impossible de revenir en arrière."));
       return kExitFailed;
     }
     const std::string leaving = app.releaseVersion;
     std::string error;
     if (!goBack(app, error)) {
-      out.error("rollbackFailed", updateWords({UpdateNoteKind::GoBackFailed, kept, error, 0}));
+      out.error("rollback-failed", updateWords({UpdateNoteKind::GoBackFailed, kept, error, 0}));
       return kExitFailed;
     }
     if (out.json) out.emit(event("rolledBack").field("version", kept).fieldOrNull("from", leaving));

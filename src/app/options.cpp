@@ -99,8 +99,9 @@ std::string helpText(const HelpPlatform& platform) {
       "                         kept (1 when none is)\n"
       "  --json                 machine-readable output\n"
       "  --help                 this list\n"
-      "Exit codes: 0 done, 1 disc rejected / build failed / game crashed, 2 bad usage or\n";
-  text += "missing release files, 3 another launcher is using this release folder,\n";
+      "Exit codes: 0 done, 1 disc rejected / build failed / game crashed / nothing to go\n"
+      "back to, 2 bad usage or missing release files, 3 another launcher is using this\n";
+  text += "release folder, ";
   text += platform.windowedProgram ? "130 stopped (Ctrl+C, Ctrl+Break, console closed).\n"
                                    : "130 stopped (Ctrl+C, SIGTERM, SIGHUP).\n";
   text +=
