@@ -102,20 +102,9 @@ std::vector<std::string> restoreArgs(const std::string& script, const std::strin
   return {"-I", "-X", "utf8", script, "--restore", version, "--install", releaseDir};
 }
 
-std::vector<std::string> plainRestartArguments(const std::vector<std::string>& args) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--updated-to" || args[i] == "--update-failed") {
-      ++i;  // with its value
-      continue;
-    }
-    out.push_back(args[i]);
-  }
-  return out;
-}
-
-std::vector<std::string> updateFailedArguments(const std::vector<std::string>& args, const std::string& version) {
-  std::vector<std::string> out = plainRestartArguments(args);
+std::vector<std::string> updateFailedArguments(const std::vector<std::string>& args, const std::string& releaseDir,
+                                               const std::string& version) {
+  std::vector<std::string> out = relaunchArguments(args, releaseDir);
   out.push_back("--update-failed");
   out.push_back(version);
   return out;
@@ -173,8 +162,8 @@ bool watchRestart(App& app, double waitSeconds, std::string& error) {
   if (!restoreOwnRelease(app, error)) return false;
   plat::ChildProcess again;
   const std::string exe = app.launcherExe.empty() ? plat::exePath() : app.launcherExe;
-  return plat::startProcess(again, exe, updateFailedArguments(app.restartArgs, app.updateVersion), app.releaseDir,
-                            false, error);
+  return plat::startProcess(again, exe, updateFailedArguments(app.restartArgs, app.releaseDir, app.updateVersion),
+                            app.releaseDir, false, error);
 }
 
 bool restoreOwnRelease(App& app, std::string& error) {
@@ -222,9 +211,7 @@ void goBackAndRestart(App& app) {
     return;
   }
   // "--updated-to" lets the restarted launcher wait for this one's lock.
-  std::vector<std::string> args = plainRestartArguments(app.restartArgs);
-  args.push_back("--updated-to");
-  args.push_back(kept);
+  const std::vector<std::string> args = restartArguments(app.restartArgs, app.releaseDir, kept);
   plat::ChildProcess again;
   const std::string exe = app.launcherExe.empty() ? plat::exePath() : app.launcherExe;
   if (plat::startProcess(again, exe, args, app.releaseDir, false, error)) {

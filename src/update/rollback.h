@@ -22,12 +22,10 @@ void forgetOlderReleases(const std::string& updateDir, const std::string& keep);
 // The update script's arguments that put the kept `version` back.
 std::vector<std::string> restoreArgs(const std::string& script, const std::string& version,
                                      const std::string& releaseDir);
-// The arguments of the launcher started again after a failed update: the
-// launcher's own without an earlier "--updated-to" or "--update-failed", then
-// "--update-failed <version>".
-std::vector<std::string> updateFailedArguments(const std::vector<std::string>& args, const std::string& version);
-// The launcher's own arguments for a restart that is no update's.
-std::vector<std::string> plainRestartArguments(const std::vector<std::string>& args);
+// The arguments of the launcher started again after a failed update:
+// relaunchArguments, then "--update-failed <version>".
+std::vector<std::string> updateFailedArguments(const std::vector<std::string>& args, const std::string& releaseDir,
+                                               const std::string& version);
 
 // Seconds the installing launcher waits for the new one's word: 60, or
 // VEYRA_UPDATE_CONFIRM_SECONDS when set above 0 (the tests' short wait).

@@ -21,9 +21,12 @@ void applyInstallerLine(const std::string& line, std::string& step, std::atomic<
 // Whether applyInstallerLine acts on the line: the output reader never drops these.
 bool isInstallerLine(std::string_view line);
 
-// The restarted launcher's arguments: the launcher's own, with every
-// `--release` value replaced by the absolute `releaseDir` and one
-// "--updated-to <version>" at the end (replacing an earlier one).
+// The launcher's own arguments for starting it again: every `--release` value
+// replaced by the absolute `releaseDir` (it starts in the release folder),
+// without what an earlier update added ("--updated-to", "--update-failed").
+std::vector<std::string> relaunchArguments(const std::vector<std::string>& args, const std::string& releaseDir);
+// The restarted launcher's arguments: relaunchArguments and one
+// "--updated-to <version>" at the end.
 std::vector<std::string> restartArguments(const std::vector<std::string>& args, const std::string& releaseDir,
                                           const std::string& version);
 
