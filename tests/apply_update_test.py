@@ -9,6 +9,7 @@ import contextlib
 import hashlib
 import importlib.util
 import io
+import json
 import os
 import shutil
 import stat
@@ -118,7 +119,7 @@ class ApplyUpdate(unittest.TestCase):
         self.assertEqual(lines[-1], "done ok")
         self.assertEqual(self.read(os.path.join(self.release, "launcher.bin")), "new launcher")
         self.assertEqual(self.read(os.path.join(self.release, "source", "added", "c.txt")), "added")
-        self.assertFalse(os.path.exists(self.update), "nothing left to clean up")
+        self.assertEqual(sorted(os.listdir(self.update)), ["previous"], "the download and the unpacked copy are gone")
         self.assertFalse([p for p in snapshot(self.release) if p.endswith(".veyra-old")])
 
     def test_wrapper_with_a_readme_beside_it_is_still_unwrapped(self):
@@ -141,15 +142,17 @@ class ApplyUpdate(unittest.TestCase):
         self.assertEqual(code, 0, lines)
         self.assertEqual(self.read(os.path.join(self.release, "launcher.bin")), "new launcher")
 
-    def test_file_in_use_is_set_aside_and_listed(self):
+    def test_replaced_files_are_kept_and_nothing_is_deleted(self):
+        # Until the new launcher has shown that it runs, the old release is
+        # the way back: the install deletes nothing of it, and Windows lets a
+        # running program be moved, never deleted.
         z = self.archive(NEW)
-        target = os.path.join(self.release, "launcher.bin")
+        before = self.untouched()
         real_remove = os.remove
 
         def remove(path):
-            # Windows refuses to delete a running program but lets it be renamed.
-            if path == target + ".veyra-old":
-                raise PermissionError(13, "in use", path)
+            if not path.startswith(self.update):
+                raise PermissionError(13, "deleted early", path)
             return real_remove(path)
 
         apply_update.os.remove = remove
@@ -158,13 +161,95 @@ class ApplyUpdate(unittest.TestCase):
         finally:
             apply_update.os.remove = real_remove
         self.assertEqual(code, 0, lines)
-        self.assertEqual(self.read(target), "new launcher")
-        old = target + ".veyra-old"
-        self.assertEqual(self.read(old), "old launcher")
-        listed = self.read(os.path.join(self.update, "old_files.txt")).splitlines()
-        self.assertEqual(listed, [old])
-        self.assertTrue(listed[0].startswith(self.release), "the launcher's clean-up matches on this prefix")
-        self.assertEqual(sorted(os.listdir(self.update)), ["old_files.txt"])
+        self.assertEqual(self.read(os.path.join(self.release, "launcher.bin")), "new launcher")
+        kept = os.path.join(self.update, "previous", "0.1.6")
+        self.assertEqual(snapshot(kept), {k: v for k, v in before.items() if k != "source/tools"} | {"source/tools": None})
+        with open(kept + ".json", encoding="utf-8") as f:
+            self.assertEqual(json.load(f), {"from": "0.1.6", "to": "0.1.7", "added": ["source/added/c.txt"]})
+        self.assertEqual(sorted(os.listdir(self.update)), ["previous"])
+        self.assertEqual(sorted(os.listdir(os.path.join(self.update, "previous"))), ["0.1.6", "0.1.6.json"])
+
+    # ------------------------------------------------------------ going back
+
+    def restore(self, version="0.1.6"):
+        return self.run_script(None, argv=["--restore", version, "--install", self.release])
+
+    def test_going_back_puts_the_kept_release_back(self):
+        """After an install, --restore gives the release byte for byte as it
+        was, the update's added file gone; a file that cannot be deleted yet
+        (the running launcher on Windows) is listed for the next start."""
+        for running in (False, True):
+            with self.subTest(running_launcher=running):
+                self.tearDown()
+                self.setUp()
+                before = self.untouched()
+                self.assertEqual(self.run_script(self.archive(NEW))[0], 0)
+                target = os.path.join(self.release, "launcher.bin")
+                real_remove = os.remove
+
+                def remove(path):
+                    if running and path == target + ".veyra-old":
+                        raise PermissionError(13, "in use", path)
+                    return real_remove(path)
+
+                apply_update.os.remove = remove
+                try:
+                    code, lines = self.restore()
+                finally:
+                    apply_update.os.remove = real_remove
+                self.assertEqual(code, 0, lines)
+                self.assertEqual(lines[0], "step restore")
+                self.assertEqual(lines[-1], "done ok")
+                after = self.untouched()
+                if running:
+                    self.assertEqual(after.pop("launcher.bin.veyra-old"), b"new launcher")
+                    self.assertEqual(self.read(os.path.join(self.update, "old_files.txt")).splitlines(),
+                                     [target + ".veyra-old"])
+                    self.assertEqual(os.listdir(self.update), ["old_files.txt"])
+                else:
+                    self.assertFalse(os.path.exists(self.update), "nothing is kept any more")
+                self.assertEqual({k: v for k, v in after.items() if not k.startswith("source/added")},
+                                 before)
+                self.assertFalse(os.path.exists(os.path.join(self.release, "source", "added", "c.txt")))
+
+    def test_going_back_fails_whole_and_keeps_the_release_kept(self):
+        self.assertEqual(self.run_script(self.archive(NEW))[0], 0)
+        before = snapshot(self.release)
+        real_replace = os.replace
+        n = 0
+        while True:
+            n += 1
+            calls = [0]
+
+            def replace(src, dst, at=n):
+                calls[0] += 1
+                if calls[0] == at:
+                    raise OSError(28, "No space left on device", dst)
+                return real_replace(src, dst)
+
+            apply_update.os.replace = replace
+            try:
+                code, lines = self.restore()
+            finally:
+                apply_update.os.replace = real_replace
+            if code == 0:
+                break
+            with self.subTest(failing_move=n):
+                self.assertTrue(lines[-1].startswith("error cannot put back"), lines)
+                self.assertEqual(snapshot(self.release), before)
+        self.assertGreater(n, len(NEW))
+        self.assertEqual(self.read(os.path.join(self.release, "launcher.bin")), "old launcher")
+
+    def test_going_back_without_a_kept_release(self):
+        before = snapshot(self.release)
+        for version, words in (("0.1.6", "error no complete release 0.1.6 is kept"),
+                               ("../x", "error bad command line: '../x' is not a version")):
+            with self.subTest(version=version):
+                code, lines = self.restore(version)
+                self.assertEqual(code, 2)
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith(words), lines)
+                self.assertEqual(snapshot(self.release), before)
 
     def windows_made(self, entries):
         """An archive as Windows tools write it: "\\" separators, folder

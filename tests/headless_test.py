@@ -10,6 +10,7 @@ its kit: --help, --status, and --verify / --prepare against the missing kit.
 The game runs need a display for the stand-in game; without one they are
 skipped (everything else runs with DISPLAY and WAYLAND_DISPLAY unset).
 """
+import hashlib
 import json
 import os
 import pty
@@ -21,6 +22,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 TIMEOUT = 120
 STEPS = ["verify", "extract", "configure", "tools", "recompile", "packs", "compile", "stage"]
@@ -72,10 +74,12 @@ SCHEMA = {
                "pendingSeconds": is_num, "lastBuildSeconds": num_or_null,
                "signaturesChecked": lambda v: isinstance(v, bool), "selfUpdate": lambda v: isinstance(v, bool),
                "releaseWritable": lambda v: isinstance(v, bool), "gameDir": lambda v: isinstance(v, str) and v,
-               "buildDir": lambda v: isinstance(v, str) and v,
+               "buildDir": lambda v: isinstance(v, str) and v, "keptRelease": text_or_null,
+               "rolledBackVersion": text_or_null, "rolledBackAt": text_or_null,
                "crashReports": lambda v: isinstance(v, list) and all(isinstance(x, str) for x in v)},
     "desktopEntry": {"entry": lambda v: isinstance(v, str) and v,
                      "icons": lambda v: isinstance(v, list) and all(isinstance(x, str) for x in v)},
+    "rolledBack": {"version": lambda v: isinstance(v, str) and v, "from": text_or_null},
     "error": {"error": lambda v: isinstance(v, str) and v, "message": lambda v: isinstance(v, str) and v},
 }
 
@@ -517,6 +521,53 @@ def check_text_output(rel, discs):
         fail("no live progress line on a terminal: %r" % text)
 
 
+def install_next_release(rel):
+    """Installs a small 0.1.7 over the copy with the release's own update
+    script and interpreter, as an update does: 0.1.6 is then kept."""
+    update = os.path.join(rel.dir, "update")
+    os.makedirs(update)
+    archive = os.path.join(update, "Morvane-0.1.7.zip")
+    with open(os.path.join(rel.dir, "source", "release.ini")) as f:
+        ini = f.read().replace("version=0.1.6", "version=0.1.7")
+    with zipfile.ZipFile(archive, "w") as z:
+        z.writestr("Morvane-0.1.7/source/release.ini", ini)
+        z.writestr("Morvane-0.1.7/source/tools/added-in-0.1.7.txt", "new")
+    with open(archive, "rb") as f, open(archive + ".sha256", "w") as out:
+        out.write(hashlib.sha256(f.read()).hexdigest() + "\n")
+    python = os.path.join(rel.dir, "kit", "python", "bin", "python3")
+    subprocess.run([python, "-I", os.path.join(rel.dir, "source", "tools", "apply_update.py"), "--zip", archive,
+                    "--sha256", archive + ".sha256", "--version", "0.1.7", "--install", rel.dir],
+                   check=True, capture_output=True, timeout=TIMEOUT)
+
+
+def check_rollback(rel):
+    """--rollback with nothing kept fails; after an update it puts the kept
+    release back, and --status tells of it until the next one."""
+    events = rel.run(["--json", "--rollback"], 1)
+    if [e["error"] for e in events] != ["nothing-kept"]:
+        fail("--rollback without a kept release: %r" % events)
+    release_ini = os.path.join(rel.dir, "source", "release.ini")
+    before = open(release_ini).read()
+    install_next_release(rel)
+    status = of(rel.run(["--json", "--status"], 0), "status")[0]
+    if (status["sourceVersion"], status["keptRelease"], status["rolledBackVersion"]) != ("0.1.7", "0.1.6", None):
+        fail("--status after the update: %r" % status)
+    events = rel.run(["--json", "--rollback"], 0)
+    if [(e["event"], e.get("version"), e.get("from")) for e in events] != [("rolledBack", "0.1.6", "0.1.7")]:
+        fail("--rollback: %r" % events)
+    if open(release_ini).read() != before or os.path.exists(os.path.join(rel.dir, "update")) or \
+            os.path.exists(os.path.join(rel.dir, "source", "tools", "added-in-0.1.7.txt")):
+        fail("--rollback did not put 0.1.6 back as it was")
+    if rel.ini().get("update_skip") != "0.1.7":
+        fail("the version gone back from is offered again: %r" % rel.ini())
+    status = of(rel.run(["--json", "--status"], 0), "status")[0]
+    if status["keptRelease"] is not None or status["rolledBackVersion"] != "0.1.7" or \
+            not re.fullmatch(r"\d{4}-\d\d-\d\d \d\d:\d\d UTC", status["rolledBackAt"] or ""):
+        fail("--status after going back: %r" % status)
+    if "Last update rolled back: 0.1.7, on " not in rel.run(["--status"], 0, json_out=False):
+        fail("--status does not say that the update was rolled back")
+
+
 def main():
     source, build = sys.argv[1], os.path.abspath(sys.argv[2])
     runner = sys.argv[3] if len(sys.argv) > 3 else None
@@ -543,6 +594,7 @@ def main():
         check_one_launcher(Release(work, "one", build, None), discs)
         check_failed_build(Release(work, "failed", build, None), discs)
         check_text_output(Release(work, "text", build, None), discs)
+        check_rollback(Release(work, "rollback", build, None))
         print("headless: ok")
         return 0
     finally:

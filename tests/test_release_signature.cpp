@@ -13,6 +13,7 @@
 #include "ui_harness.h"
 #include "update/release_manifest.h"
 #include "update/release_signature.h"
+#include "update/rollback.h"
 #include "update/update_install.h"
 
 namespace fs = std::filesystem;
@@ -187,8 +188,12 @@ TEST(ReleaseSignature, RestartCarriesTheVersionAndAnAbsoluteRelease) {
       {{"--release", "rel", "--update-now"}, {"--release", "/abs/rel", "--update-now", "--updated-to", "0.1.7"}},
       {{"--updated-to", "0.1.6", "--update-now"}, {"--update-now", "--updated-to", "0.1.7"}},
       {{"--release"}, {"--release", "--updated-to", "0.1.7"}},
+      // A launcher that went back from 0.1.7 and is now updated again.
+      {{"--update-failed", "0.1.7", "--update-now"}, {"--update-now", "--updated-to", "0.1.7"}},
   };
   for (const auto& c : cases) EXPECT_EQ(restartArguments(c.args, "/abs/rel", "0.1.7"), c.expected);
+  EXPECT_EQ(updateFailedArguments({"--release", "rel", "--updated-to", "0.1.7"}, "/abs/rel", "0.1.7"),
+            (V{"--release", "/abs/rel", "--update-failed", "0.1.7"}));
 }
 
 }  // namespace

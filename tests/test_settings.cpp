@@ -75,6 +75,29 @@ TEST(LauncherSettings, ExactTextAndRoundTrip) {
   EXPECT_EQ(again.disc, "/isos/Ember #2/disc.iso");
 }
 
+// The version gone back from and when: written only once there is one, and
+// read back as written.
+TEST(LauncherSettings, WentBackFromAnUpdate) {
+  TempDir dir;
+  std::string path = dir / "launcher.ini";
+  LauncherSettings s;
+  ASSERT_TRUE(s.save(path));
+  EXPECT_EQ(readFile(path).find("update_skip"), std::string::npos);
+  EXPECT_EQ(readFile(path).find("rolled_back"), std::string::npos);
+  s.updateSkip = "0.1.7";
+  s.rolledBackVersion = "0.1.7";
+  s.rolledBackAt = 1797154800;
+  ASSERT_TRUE(s.save(path));
+  EXPECT_NE(
+      readFile(path).find("update_skip = 0.1.7\nupdate_rolled_back = 0.1.7\nupdate_rolled_back_at = 1797154800\n"),
+      std::string::npos);
+  LauncherSettings again;
+  ASSERT_TRUE(again.load(path));
+  EXPECT_EQ(again.updateSkip, "0.1.7");
+  EXPECT_EQ(again.rolledBackVersion, "0.1.7");
+  EXPECT_EQ(again.rolledBackAt, 1797154800);
+}
+
 // The choices a player can leave to the system: what a file says, how it
 // reads, and how it is written back.
 TEST(LauncherSettings, AccessibilityChoices) {

@@ -177,6 +177,21 @@ TEST_F(ViewsFixture, OutcomesFollowTheLanguage) {
          f.app->updateNote = {UpdateNoteKind::DownloadFailed, "0.2.0", "HTTP 404", 0};
        },
        "The download failed: HTTP 404.", "Le téléchargement a échoué : HTTP 404."},
+      {"update gone back from",
+       [](ViewsFixture& f) {
+         f.built();
+         f.app->updateVersion = "0.1.7";
+         f.app->updateStage = UpdateStageFailed;
+         f.app->updateNote = {UpdateNoteKind::RolledBack, "0.1.7", {}, 0};
+       },
+       "The update to 0.1.7 could not start. You are back on 0.1.6.",
+       "La mise à jour vers la version 0.1.7 n'a pas pu démarrer. Vous êtes revenu à la version 0.1.6."},
+      {"kept release",
+       [](ViewsFixture& f) {
+         f.app->currentTab = 2;
+         f.app->keptRelease = "0.1.5";
+       },
+       "Go back to 0.1.5", "Revenir à la 0.1.5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -339,17 +354,30 @@ TEST_F(ViewsFixture, StatesAgainstWhatIsShown) {
          f.app->currentTab = 2;
          f.app->stage = Preparing;
          f.app->building = true;
+         f.app->keptRelease = "0.1.5";
        },
        {"This is version 0.1.6."},
        {"Preparing the game"},
-       {{"Rebuild", false}, {"Change disc image", false}, {"Open saves folder", true}, {"Open build logs", false}}},
+       {{"Rebuild", false},
+        {"Change disc image", false},
+        {"Open saves folder", true},
+        {"Open build logs", false},
+        {"Go back to 0.1.5", false}}},
+      {"maintenance with a kept release",
+       [](ViewsFixture& f) {
+         f.app->currentTab = 2;
+         f.app->keptRelease = "0.1.5";
+       },
+       {"puts it back and restarts the launcher"},
+       {},
+       {{"Go back to 0.1.5", true}}},
       {"maintenance idle",
        [](ViewsFixture& f) {
          f.app->currentTab = 2;
          fs::create_directories(f.app->buildLogsDir);
        },
        {},
-       {},
+       {"Go back"},
        {{"Rebuild", true}, {"Change disc image", true}, {"Open build logs", true}, {"Check for updates", true}}},
       {"maintenance while checking",
        [](ViewsFixture& f) {

@@ -73,6 +73,30 @@ TEST(UpdateCheck, OutcomeTable) {
   }
 }
 
+// A version the launcher went back from is offered again only when the
+// player asks; the next one is offered as ever.
+TEST(UpdateCheck, VersionGoneBackFromIsOfferedOnlyWhenAsked) {
+  TestServer server;
+  std::string why;
+  if (!testServer(server, why)) GTEST_SKIP() << why;
+  const struct {
+    const char* path;
+    bool manual;
+    int state;
+  } cases[] = {
+      {"/latest/v0.1.7", false, UpdateUpToDate},
+      {"/latest/v0.1.7", true, UpdateAvailable},
+      {"/latest/v0.1.8", false, UpdateAvailable},
+  };
+  for (const auto& c : cases) {
+    auto check = std::make_shared<UpdateCheck>();
+    check->skipVersion = "0.1.7";
+    check->start(server.base() + c.path, c.manual);
+    EXPECT_EQ(waitForCheck(*check).state, c.state) << c.path << (c.manual ? " asked" : " at start");
+    if (check->thread.joinable()) check->thread.join();
+  }
+}
+
 // A limited or failing API falls back to the release page's "latest"
 // redirect; a 407 and a rate limit are told apart from other failures.
 TEST(UpdateCheck, RateLimitsAndProxies) {

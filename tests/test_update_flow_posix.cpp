@@ -19,6 +19,7 @@
 #include "test_server.h"
 #include "ui/words.h"
 #include "ui_harness.h"
+#include "update/rollback.h"
 #include "update/update_install.h"
 #include "update/version.h"
 
@@ -124,6 +125,82 @@ TEST(UpdateFlow, InstallsAndRestarts) {
   ASSERT_EQ(backups.size(), 1u);
   EXPECT_EQ(backups[0].reason, BackupReason::BeforeUpdate);
   EXPECT_EQ(backups[0].version, launcherVersion);
+}
+
+// After the restart the installing launcher waits for the new one's word. The
+// "new launcher" is a shell that notes its arguments; it exits at once, never
+// says it runs, or says so. Without the word the kept 0.1.6 is put back and
+// started with --update-failed; with it, 0.1.6 stays kept and only the older
+// kept 0.1.5 goes. Before the word nothing of 0.1.6 is removed.
+TEST(UpdateFlow, RestartIsWatchedAndGoesBackWithoutTheNewLaunchersWord) {
+  NEED_SERVER();
+  publish("0.2.5", "good");
+  struct Case {
+    const char* name;
+    const char* behaviour;  // after noting its arguments, on the restart into 0.2.5
+    double waitSeconds;
+    bool confirmed;
+  } cases[] = {
+      {"exits at once", ":", 60, false},
+      {"never says it runs", "exec sleep 60", 0.5, false},
+      {"says it runs", "echo 0.2.5 > \"$CONFIRMED\"; exec sleep 60", 60, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Release release("veyra-update-watch");
+    const fs::path update = release.dir / "update";
+    writeFile(update / "previous" / "0.1.5" / "launcher.txt", "launcher 0.1.5\n");
+    writeFile(update / "previous" / "0.1.5.json", "{\"from\": \"0.1.5\", \"to\": \"0.1.6\", \"added\": []}\n");
+    const std::string log = (release.dir / "starts.log").string();
+    const std::string script = std::string("echo \"$@\" >> '") + log + "'; CONFIRMED='" +
+                               confirmationPath(update.string(), "0.2.5") + "'; [ \"$1\" = --updated-to ] && { " +
+                               c.behaviour + "\n}; exit 0";
+    App app;
+    release.into(app, server);
+    app.launcherExe = "/bin/sh";
+    app.restartArgs = {"-c", script, "sh"};
+    app.startUpdate("v0.2.5", "0.2.5");
+    runUpdate(app);
+    ASSERT_EQ(app.updateStage, Restarting) << updateWords(app.updateNote);
+    EXPECT_EQ(readFile(update / "previous" / "0.1.6" / "launcher.txt"), "launcher 0.1.6\n") << "kept until the word";
+    EXPECT_TRUE(fs::exists(update / "previous" / "0.1.5")) << "nothing removed before the word";
+
+    std::string error;
+    EXPECT_TRUE(watchRestart(app, c.waitSeconds, error)) << error;
+    plat::stopProcess(app.restarted);
+    EXPECT_EQ(keptRelease(update.string()), c.confirmed ? "0.1.6" : "0.1.5");
+    EXPECT_EQ(fs::exists(update / "previous" / "0.1.5"), !c.confirmed);
+    EXPECT_FALSE(fs::exists(confirmationPath(update.string(), "0.2.5")));
+    EXPECT_EQ(readFile(release.dir / "launcher.txt"), c.confirmed ? "launcher 0.2.5\n" : "launcher 0.1.6\n");
+    EXPECT_EQ(readFile(release.dir / "source" / "release.ini"), c.confirmed ? "version=0.2.5\n" : "version=0.1.6\n");
+    EXPECT_EQ(fs::exists(release.dir / "kit" / "kit_manifest.json"), c.confirmed) << "the update's own file";
+    // The old launcher is started again once, saying which version failed.
+    double until = plat::nowSeconds() + 10;
+    std::string starts;
+    while ((starts = readFile(log)).find('\n') == starts.rfind('\n') && !c.confirmed && plat::nowSeconds() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(starts, c.confirmed ? "--updated-to 0.2.5\n" : "--updated-to 0.2.5\n--update-failed 0.2.5\n");
+  }
+}
+
+// A new launcher that cannot be started at all: the launcher that installed
+// it is still running and simply goes back, saying so.
+TEST(UpdateFlow, NewLauncherThatCannotStartIsGoneBackFrom) {
+  NEED_SERVER();
+  publish("0.2.5", "good");
+  Release release("veyra-update-nostart");
+  App app;
+  release.into(app, server);
+  app.launcherIniPath = (release.dir / "user" / "launcher.ini").string();
+  app.launcherExe = (release.dir / "no-such-launcher").string();
+  app.startUpdate("v0.2.5", "0.2.5");
+  runUpdate(app);
+  EXPECT_EQ(app.updateStage, UpdateStageFailed);
+  EXPECT_EQ(updateWords(app.updateNote), "The update to 0.2.5 could not start. You are back on 0.1.6.");
+  EXPECT_EQ(readFile(release.dir / "launcher.txt"), "launcher 0.1.6\n");
+  EXPECT_EQ(readFile(release.dir / "source" / "release.ini"), "version=0.1.6\n");
+  EXPECT_EQ(app.keptRelease, "");
+  EXPECT_EQ(app.settings.updateSkip, "0.2.5");
 }
 
 TEST(UpdateFlow, UpdateNowStartsOnceTheCheckOffersARelease) {

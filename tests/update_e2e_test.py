@@ -4,8 +4,10 @@ service offering v0.1.7 and run with --update-now.
 
 First a table of hostile releases: for each, the launcher (in its update-watch
 self-test, which logs what the Play tab shows) must refuse, leave the release
-folder byte for byte as it was, and tell the player why. Then the real thing:
-it downloads, verifies and installs 0.1.7 without a click and restarts into it.
+folder byte for byte as it was, and tell the player why. Then a signed 0.1.7
+whose launcher exits at once: 0.1.6 must be back as it was and say so. Then
+the real thing: it downloads, verifies and installs 0.1.7 without a click and
+restarts into it, keeping 0.1.6.
 
 Every archive is packed and signed by scripts/make_release.py, as `make
 release` does, with this build's test key (release-key/ in the build folder).
@@ -14,10 +16,11 @@ release` does, with this build's test key (release-key/ in the build folder).
 
 With --wine the Windows launcher runs under Wine and its update script goes
 through the test interpreter bridge (demo/wine_python); the running .exe is
-replaced and the restart goes through CreateProcessW. Only the real thing runs
-there, with the Windows archive signed by the Windows build's test key: the
-hostile table runs on Linux only, since the checks it exercises are shared
-code and a dozen more Wine launches would cost minutes each run.
+replaced and the restart goes through CreateProcessW. Only the real thing and
+the release whose launcher does not start run there, with the Windows archive
+signed by the Windows build's test key: the hostile table runs on Linux only,
+since the checks it exercises are shared code and a dozen more Wine launches
+would cost minutes each run.
 
 The "next release" is the demo release itself with its launcher's compiled-in
 version string moved from 0.1.6 to 0.1.7 (same length), so no second build is
@@ -329,6 +332,58 @@ def run_hostile(kit, demo, good_assets, cases, disc):
         fail("\n".join(problems))
 
 
+def run_broken_release(kit, demo, work, disc, bridge_env):
+    """A signed 0.1.7 whose launcher exits at once: the installing launcher
+    puts 0.1.6 back and starts it again, and its self-test shows the message."""
+    tree = os.path.join(work, "tree-broken")
+    shutil.copytree(os.path.join(work, "tree-0.1.7"), tree, symlinks=True)
+    if WINE:
+        # A Windows program that ignores the launcher's options and ends at once.
+        shutil.copy(os.path.join(kit.build, "bin", "veyra_child.exe"), launcher_in(tree))
+    else:
+        with open(launcher_in(tree), "w") as f:
+            f.write("#!/bin/sh\nexit 127\n")  # as a launcher that cannot load a library ends
+    assets = os.path.join(work, "broken-assets")
+    kit.release(tree, assets, "0.1.7")
+    case = os.path.join(work, "broken")
+    release = os.path.join(case, "release")
+    shutil.copytree(demo, release, symlinks=True)
+    user, shots = os.path.join(case, "user"), os.path.join(case, "shots")
+    os.makedirs(user)
+    with open(os.path.join(user, "launcher.ini"), "w") as f:
+        f.write("[launcher]\nupdate_check = 1\ndisc = %s\n" % win(disc))
+    before = snapshot(release)
+    server = Server(kit.source, case, assets, "v0.1.7")
+    log_path = os.path.join(shots, "selftest.log")
+    read_log = lambda: open(log_path, encoding="utf-8").read() if os.path.exists(log_path) else ""
+    env = dict(os.environ, RA2V_USER_DIR=win(user), **bridge_env)
+    args = command(launcher_in(release)) + ["--release", win(release), "--shots", win(shots), "--selftest", win(disc),
+                                            "--screens"]
+    try:
+        subprocess.run(args + server.args(), env=env, cwd=case, timeout=150 if WINE else 60, capture_output=True)
+        deadline = time.time() + 120
+        while time.time() < deadline and "screens done" not in read_log():
+            time.sleep(0.2)
+    finally:
+        server.stop()
+    log = read_log()
+    if "update: stage 4, The update to 0.1.7 could not start. You are back on 0.1.6." not in log:
+        fail("the old launcher is not back with the message\n" + log)
+    after = snapshot(release)
+    changed = sorted(k for k in set(before) | set(after) if before.get(k) != after.get(k)
+                     and not k.startswith("selftest"))
+    if changed:
+        fail("0.1.6 is not back as it was: %s" % changed[:10])
+    with open(os.path.join(user, "launcher.ini"), encoding="utf-8") as f:
+        if "update_skip = 0.1.7" not in f.read():
+            fail("the failed version would be offered again")
+    status = subprocess.run(command(launcher_in(release)) + ["--release", win(release), "--status"], env=env,
+                            capture_output=True, text=True, timeout=60).stdout
+    if "Last update rolled back: 0.1.7" not in status:
+        fail("--status does not tell of the rollback:\n" + status)
+    print("ok: a 0.1.7 that does not start was rolled back to 0.1.6", flush=True)
+
+
 def main():
     source, demo = sys.argv[1], sys.argv[2]
     build = os.path.dirname(os.path.abspath(demo))
@@ -373,14 +428,17 @@ def main():
             run_hostile(kit, demo, assets,
                         hostile_cases(kit, assets, os.path.join(old_assets, "Morvane-0.1.5" + SUFFIX), preload), disc)
 
+        bridge_env = {}
+        if WINE:
+            bridge, bridge_env["VEYRA_PY_BRIDGE"] = start_bridge(source, work)
+        run_broken_release(kit, demo, work, disc, bridge_env)
+
         # The happy path: installs 0.1.7 and restarts into it.
         release = os.path.join(work, "release")
         shutil.copytree(demo, release, symlinks=True)
         launcher = launcher_in(release)
         server = Server(source, work, assets, "v0.1.7")
-        env = dict(os.environ, RA2V_USER_DIR=win(os.path.join(work, "user")))
-        if WINE:
-            bridge, env["VEYRA_PY_BRIDGE"] = start_bridge(source, work)
+        env = dict(os.environ, RA2V_USER_DIR=win(os.path.join(work, "user")), **bridge_env)
         first = subprocess.Popen(command(launcher) + server.args(), env=env, cwd=release)
         try:
             code = first.wait(timeout=150 if WINE else 60)
@@ -421,8 +479,15 @@ def main():
                     fail("the release's own interpreter was touched")
         elif not os.path.islink(os.path.join(release, "kit", "python", "bin", "python3")):
             fail("the release's own interpreter was touched")
-        if os.path.exists(os.path.join(release, "update")):
-            fail("the update folder was left behind: %s" % os.listdir(os.path.join(release, "update")))
+        # 0.1.6 stays kept to go back to; the download and the new launcher's word are gone.
+        kept = os.path.join(release, "update", "previous")
+        if sorted(os.listdir(os.path.join(release, "update"))) != ["previous"] or \
+                sorted(os.listdir(kept)) != ["0.1.6", "0.1.6.json"]:
+            fail("the update folder holds more than the kept 0.1.6: %s" % sorted(
+                os.path.relpath(os.path.join(b, n), release) for b, _, ns in os.walk(os.path.join(release, "update"))
+                for n in ns)[:20])
+        if version_of(launcher_in(os.path.join(kept, "0.1.6"))).count("0.1.6") < 1:
+            fail("the kept launcher is not 0.1.6")
         log = open(server.log).read()
         for asked in (".sha256", ".sig"):
             if "Morvane-0.1.7%s%s" % (SUFFIX, asked) not in log:

@@ -134,6 +134,14 @@ struct App {
   std::string unreachedVersion;
   std::thread updateThread;
   plat::ChildProcess installer;
+  // The new launcher an update started; this one waits for its word that it
+  // runs before it lets go of the kept release (update/rollback.h).
+  plat::ChildProcess restarted;
+  // This launcher's own version when an update started it to install it: it
+  // says that it runs once its first frame is drawn; empty once said.
+  std::string confirmVersion;
+  // The release the last update replaced, kept to go back to; empty when none.
+  std::string keptRelease;
 
   std::string releaseCommit, releaseVersion, builtFromCommit;
   bool timeBanked = false;

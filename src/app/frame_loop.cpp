@@ -20,6 +20,7 @@
 #include "ui/disc_picker.h"
 #include "ui/style.h"
 #include "ui/ui.h"
+#include "update/rollback.h"
 #include "update/update_install.h"
 
 namespace {
@@ -107,6 +108,7 @@ void runFrameLoop(App& app, Selftest* selftest, double loopStart) {
     const bool settling = interfaceSettling(app);
     presentFrame(app.screenshotPath);
     app.screenshotPath.clear();
+    confirmRunning(app);
     // The state before drawing: a click handled while drawing changes it, and
     // the next pass draws its effect.
     frameDrawn(pacer, now, facts.digest, moving, settling);

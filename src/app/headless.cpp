@@ -5,6 +5,7 @@
 #include "app/headless.h"
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "ui/views.h"
 #include "ui/words.h"
 #include "update/release_signature.h"
+#include "update/rollback.h"
 #include "update/version.h"
 
 namespace {
@@ -95,6 +97,16 @@ std::string absolutePath(const std::string& utf8) {
   std::error_code ec;
   std::filesystem::path p = std::filesystem::absolute(plat::pathFromUtf8(utf8), ec);
   return ec ? utf8 : plat::pathToUtf8(p.lexically_normal());
+}
+
+// "2026-12-13 09:40 UTC": one time for every reader, whatever the zone.
+std::string utcText(int64_t seconds) {
+  const std::time_t t = std::time_t(seconds);
+  std::tm utc{};
+  if (const std::tm* g = std::gmtime(&t)) utc = *g;  // NOLINT(concurrency-mt-unsafe): one thread here
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &utc);
+  return text;
 }
 
 const char* stepStateName(StepState state) {
@@ -387,6 +399,26 @@ struct Command {
     return kExitOk;
   }
 
+  // --- rollback -----------------------------------------------------------
+
+  int rollback() {
+    const std::string kept = keptRelease(updateDir(app));
+    if (kept.empty()) {
+      out.error("nothing-kept", trs("No earlier release is kept: there is nothing to go back to.",
+                                    "Aucune version précédente n'est gardée : impossible de revenir en arrière."));
+      return kExitFailed;
+    }
+    const std::string leaving = app.releaseVersion;
+    std::string error;
+    if (!goBack(app, error)) {
+      out.error("rollback-failed", updateWords({UpdateNoteKind::GoBackFailed, kept, error, 0}));
+      return kExitFailed;
+    }
+    if (out.json) out.emit(event("rolledBack").field("version", kept).fieldOrNull("from", leaving));
+    else out.line(trs("Back on version ", "Retour à la version ") + kept + ".");
+    return kExitOk;
+  }
+
   // --- status -------------------------------------------------------------
 
   int status() {
@@ -395,6 +427,7 @@ struct Command {
     const bool prepared = gamePrepared(app);
     const bool rebuild = needsRebuild(app);
     const bool discThere = !app.settings.disc.empty() && plat::pathExists(app.settings.disc);
+    const std::string kept = keptRelease(updateDir(app));
     if (out.json) {
       JsonLine j = event("status");
       j.field("launcherVersion", launcherVersion)
@@ -417,7 +450,11 @@ struct Command {
           .field("buildPending", app.settings.buildPending)
           .field("pendingSeconds", app.settings.pendingBuildSeconds)
           .field("signaturesChecked", signaturesChecked())
-          .field("selfUpdate", app.selfUpdate);
+          .field("selfUpdate", app.selfUpdate)
+          .fieldOrNull("keptRelease", kept)
+          .fieldOrNull("rolledBackVersion", app.settings.rolledBackVersion);
+      if (!app.settings.rolledBackVersion.empty()) j.field("rolledBackAt", utcText(app.settings.rolledBackAt));
+      else j.null("rolledBackAt");
       if (app.settings.built) j.field("lastBuildSeconds", app.settings.lastBuildSeconds);
       else j.null("lastBuildSeconds");
       out.emit(j.field("crashReports", reports));
@@ -460,6 +497,11 @@ struct Command {
                                    "non (les paquets du système apportent les nouvelles versions)")));
     out.line(trs("Update signatures checked", "Signatures des mises à jour vérifiées") + colon +
              (signaturesChecked() ? yes : trs("no (checksum only)", "non (somme de contrôle seule)")));
+    if (!kept.empty())
+      out.line(trs("Kept to go back to", "Gardée pour revenir en arrière") + colon + kept + " (--rollback)");
+    if (!app.settings.rolledBackVersion.empty())
+      out.line(trs("Last update rolled back", "Dernière mise à jour annulée") + colon +
+               app.settings.rolledBackVersion + trs(", on ", ", le ") + utcText(app.settings.rolledBackAt));
     out.line(trs("Crash reports", "Rapports de plantage") + colon + std::to_string(reports.size()));
     for (const std::string& r : reports) out.line("  " + r);
     return kExitOk;
@@ -482,7 +524,7 @@ bool parseVideoSize(const std::string& text, int& width, int& height) {
 
 std::string headlessUsageError(const Options& o) {
   const int commands = int(o.verify) + int(o.prepare) + int(o.play) + int(o.status) + int(o.installDesktopEntry) +
-                       int(o.backupSaves) + int(o.restoreSavesGiven) + int(o.addToSteam) + int(o.removeFromSteam);
+                       int(o.rollback) + int(o.backupSaves) + int(o.restoreSavesGiven) + int(o.addToSteam) + int(o.removeFromSteam);
   if (commands > 1) return "Give one command: --verify, --prepare, --play, --status or another of --help's.";
   if (o.restoreSavesGiven && o.restoreSaves.empty()) return "--restore-saves needs a backup file.";
   if (commands == 0) return "--json, --disc, --video-mode and --video-size go with a command; see --help.";
@@ -519,7 +561,9 @@ int runHeadless(const Options& options) {
   // Checking, preparing and playing hold the release folder; the status and
   // the desktop entry only read it, and never wait.
   plat::InstanceLock lock;
-  if (options.verify || options.prepare || options.play) {
+  if (options.updatedTo == launcherVersion) app->confirmVersion = launcherVersion;
+  confirmRunning(*app);  // the command has begun: an update that started this launcher may let go
+  if (options.verify || options.prepare || options.play || options.rollback) {
     bool busy = false;
     std::string error;
     if (!takeReleaseLock(app->releaseDir, 0, lock, busy, error) && busy) {
@@ -534,6 +578,7 @@ int runHeadless(const Options& options) {
   int code = kExitOk;
   if (options.status) code = command.status();
   else if (options.installDesktopEntry) code = command.installEntry();
+  else if (options.rollback) code = command.rollback();
   else if (options.verify) code = command.missingRelease() ? kExitUsage : command.verify(options.verifyImage);
   else if (options.prepare) code = command.prepare();
   else if (options.play) code = command.play();

@@ -17,6 +17,8 @@
 #include "plat/text.h"
 #include "prepare/folders.h"
 #include "selftest/selftest.h"
+#include "ui/words.h"
+#include "update/rollback.h"
 #include "update/update_check.h"
 #include "update/version.h"
 
@@ -85,6 +87,17 @@ int main(int argc, char** argv) {
   app->launcherExe = plat::exePath();
   if (!options.updatedTo.empty() && isNewerRelease(options.updatedTo, launcherVersion))
     app->unreachedVersion = options.updatedTo;
+  if (options.updatedTo == launcherVersion) app->confirmVersion = launcherVersion;
+  app->keptRelease = keptRelease(updateDir(*app));
+  app->updateCheck->skipVersion = app->settings.updateSkip;
+  if (!options.updateFailed.empty()) {
+    // The launcher that installed it put this release back: said on the Play
+    // tab, and kept in launcher.ini before the start-up check can offer it.
+    noteWentBack(*app, options.updateFailed);
+    app->updateVersion = options.updateFailed;
+    app->updateStage = UpdateStageFailed;
+    app->updateNote = {UpdateNoteKind::RolledBack, options.updateFailed, {}, 0};
+  }
   // A replaced API address (a mirror, a test service) gets no fallback to the
   // real release pages unless one is named too.
   app->updateCheck->latestUrl = !options.latestUrl.empty()  ? options.latestUrl
@@ -108,6 +121,17 @@ int main(int argc, char** argv) {
 
   if (app->building) app->stopBuild();
   closeWindow();
+  if (app->updateStage == Restarting) {
+    // The new launcher waits for this folder's lock; this one only watches.
+    plat::releaseInstanceLock(lock);
+    if (!watchRestart(*app, confirmationWaitSeconds(), error)) {
+      const std::string text = updateWords({UpdateNoteKind::RollbackFailed, app->updateVersion, error, 0});
+      std::fprintf(stderr, "%s\n", text.c_str());
+      // A self-test has its log; a player has nothing else left to read it in.
+      if (selftest) selftest->logLine("FAIL %s", text);
+      else plat::errorBox("Veyra Launcher", text);
+    }
+  }
   int code = 0;
   if (selftest) {
     if (selftest->log) std::fclose(selftest->log);

@@ -25,6 +25,7 @@ Options parseOptions(const std::vector<std::string>& args) {
     else if (a == "--latest-url") o.latestUrl = value();
     else if (a == "--update-now") o.updateNow = true;
     else if (a == "--updated-to") o.updatedTo = value();
+    else if (a == "--update-failed") o.updateFailed = value();
     else if (a == "--selftest") o.selftest = value();
     else if (a == "--shots") o.shots = value();
     else if (a == "--wrong") o.wrong = value();
@@ -50,6 +51,7 @@ Options parseOptions(const std::vector<std::string>& args) {
       o.videoSize = value();
     } else if (a == "--status") o.status = true;
     else if (a == "--install-desktop-entry") o.installDesktopEntry = true;
+    else if (a == "--rollback") o.rollback = true;
     else if (a == "--backup-saves") o.backupSaves = true;
     else if (a == "--restore-saves") {
       o.restoreSavesGiven = true;
@@ -93,10 +95,13 @@ std::string helpText(const HelpPlatform& platform) {
       "  --restore-saves FILE   put a backup back, backing up the saves it replaces first\n"
       "  --add-to-steam         add the game to Steam's library (Steam must be closed)\n"
       "  --remove-from-steam    take it out of Steam's library again\n"
+      "  --rollback             go back to the release the last update replaced, while it is\n"
+      "                         kept (1 when none is)\n"
       "  --json                 machine-readable output\n"
       "  --help                 this list\n"
-      "Exit codes: 0 done, 1 disc rejected / build failed / game crashed, 2 bad usage or\n";
-  text += "missing release files, 3 another launcher is using this release folder,\n";
+      "Exit codes: 0 done, 1 disc rejected / build failed / game crashed / nothing to go\n"
+      "back to, 2 bad usage or missing release files, 3 another launcher is using this\n";
+  text += "release folder, ";
   text += platform.windowedProgram ? "130 stopped (Ctrl+C, Ctrl+Break, console closed).\n"
                                    : "130 stopped (Ctrl+C, SIGTERM, SIGHUP).\n";
   text +=
@@ -117,6 +122,9 @@ std::string helpText(const HelpPlatform& platform) {
       "  --update-now           install a newer release as soon as one is found\n"
       "  --updated-to VERSION   set by the launcher on the restart after an update: a launcher\n"
       "                         still older than VERSION does not try it again\n"
+      "  --update-failed VERSION  set by the launcher that went back after the update to\n"
+      "                         VERSION did not start: it says so and offers VERSION only\n"
+      "                         when asked to check\n"
       "\n"
       "Self-test (drives the window through a scripted run):\n"
       "  --selftest IMAGE       check and prepare this disc image\n"

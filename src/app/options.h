@@ -18,6 +18,9 @@ struct Options {
   // Added by the launcher itself when it restarts after installing a version:
   // the restarted launcher can tell that the install did not take effect.
   std::string updatedTo;
+  // Added by the launcher that went back to this release after the update
+  // to this version did not start.
+  std::string updateFailed;
   std::string selftest;
   std::string shots;
   std::string wrong;
@@ -39,6 +42,7 @@ struct Options {
   std::string videoMode, videoSize;
   bool status = false;
   bool installDesktopEntry = false;
+  bool rollback = false;
   bool backupSaves = false, restoreSavesGiven = false, addToSteam = false, removeFromSteam = false;
   std::string restoreSaves;  // the backup to put back
   bool json = false;
@@ -50,8 +54,8 @@ struct Options {
   // Any headless option, the modifiers included, so a stray --json or
   // --disc is answered on the terminal instead of opening a window.
   bool headlessMode() const {
-    return help || verify || prepare || play || status || installDesktopEntry || json || discGiven || videoModeGiven ||
-           videoSizeGiven || playerCommand();
+    return help || verify || prepare || play || status || installDesktopEntry || rollback || json || discGiven ||
+           videoModeGiven || videoSizeGiven || playerCommand();
   }
 };
 

@@ -62,6 +62,9 @@ bool LauncherSettings::load(const std::string& path) {
   lastBuildSeconds = (v = find(map, "last_build_seconds")) ? plat::parseLeadingNumber(*v) : 0;
   pendingBuildSeconds = (v = find(map, "pending_build_seconds")) ? plat::parseLeadingNumber(*v) : 0;
   updateRetryAfter = (v = find(map, "update_retry_after")) ? int64_t(plat::parseLeadingNumber(*v)) : 0;
+  updateSkip = (v = find(map, "update_skip")) ? *v : std::string();
+  rolledBackVersion = (v = find(map, "update_rolled_back")) ? *v : std::string();
+  rolledBackAt = (v = find(map, "update_rolled_back_at")) ? int64_t(plat::parseLeadingNumber(*v)) : 0;
   speech = choiceFrom(find(map, "speech"), "on", "off");
   contrast = choiceFrom(find(map, "contrast"), "high", "normal");
   textSize = textSizeFrom(find(map, "text_size"));
@@ -80,6 +83,11 @@ std::string LauncherSettings::text() const {
   t += "pending_build_seconds = " + seconds(pendingBuildSeconds) + "\n";
   t += std::string("update_check = ") + flag(updateCheck) + "\n";
   if (updateRetryAfter > 0) t += "update_retry_after = " + std::to_string(updateRetryAfter) + "\n";
+  if (!updateSkip.empty()) t += "update_skip = " + updateSkip + "\n";
+  if (!rolledBackVersion.empty()) {
+    t += "update_rolled_back = " + rolledBackVersion + "\n";
+    t += "update_rolled_back_at = " + std::to_string(rolledBackAt) + "\n";
+  }
   t += std::string("speech = ") + choiceText(speech, "on", "off") + "\n";
   t += std::string("contrast = ") + choiceText(contrast, "high", "normal") + "\n";
   t += "text_size = " + std::to_string(textSize) + "\n";

@@ -22,6 +22,12 @@ struct LauncherSettings {
   // The release service asked to wait: no automatic check before this time
   // (seconds since 1970; 0 = none).
   int64_t updateRetryAfter = 0;
+  // A version the launcher went back from: never offered again by itself,
+  // only through "Check for updates". Empty = none.
+  std::string updateSkip;
+  // The last update gone back from, and when (seconds since 1970; 0 = never).
+  std::string rolledBackVersion;
+  int64_t rolledBackAt = 0;
   AutoChoice speech = AutoChoice::Auto;    // read the interface aloud
   AutoChoice contrast = AutoChoice::Auto;  // On: the high-contrast look
   int textSize = 100;                      // percent of the display's own scale, kTextSizes

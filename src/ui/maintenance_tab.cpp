@@ -17,6 +17,7 @@
 #include "ui/style.h"
 #include "ui/views.h"
 #include "ui/words.h"
+#include "update/rollback.h"
 #include "update/version.h"
 
 namespace {
@@ -34,6 +35,7 @@ void digestMaintenanceTab(Digest& d, App& app) {
   d.add(app.disk.logsFolder);
   d.add(app.disk.buildLogsFolder);
   d.add(app.userDirWritable);
+  d.add(app.keptRelease);
 }
 
 std::string versionLine(App& app) {
@@ -135,5 +137,14 @@ void drawMaintenanceTab(App& app, float W) {
   }
   if (actionRow(row, tr("Check for updates", "Vérifier les mises à jour"), versionLine(app), state != UpdateChecking))
     app.updateCheck->start(app.updateUrl, true);
+  if (!app.keptRelease.empty()) {
+    const std::string label = trs("Go back to ", "Revenir à la ") + app.keptRelease;
+    if (actionRow(row, label.c_str(),
+                  tr("The release the last update replaced is kept: puts it back and restarts the launcher.",
+                     "La version remplacée par la dernière mise à jour est gardée : la remet en place et relance "
+                     "le lanceur."),
+                  canStart(app, Activity::Update)))
+      goBackAndRestart(app);
+  }
   drawSteamRows(app, row);
 }

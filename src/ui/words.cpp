@@ -171,6 +171,17 @@ std::string updateWords(const UpdateNote& note) {
     case UpdateNoteKind::ScriptStopped:
       return trs("The update stopped (exit code ", "La mise à jour s'est arrêtée (code ") +
              std::to_string(note.code) + ").";
+    case UpdateNoteKind::RolledBack:
+      return trs("The update to ", "La mise à jour vers la version ") + v +
+             trs(" could not start. You are back on ", " n'a pas pu démarrer. Vous êtes revenu à la version ") +
+             launcherVersion + ".";
+    case UpdateNoteKind::RollbackFailed:
+      return trs("The update to ", "La mise à jour vers la version ") + v +
+             trs(" could not start, and going back failed: ", " n'a pas pu démarrer, et le retour a échoué : ") +
+             note.detail;
+    case UpdateNoteKind::GoBackFailed:
+      return trs("Going back to version ", "Le retour à la version ") + v + trs(" failed: ", " a échoué : ") +
+             note.detail;
     case UpdateNoteKind::None:
       break;
   }

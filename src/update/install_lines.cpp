@@ -17,11 +17,10 @@ std::vector<std::string> installerArgs(const std::string& sourceDir, const std::
           "--version", version,      "--install", releaseDir};
 }
 
-std::vector<std::string> restartArguments(const std::vector<std::string>& args, const std::string& releaseDir,
-                                          const std::string& version) {
+std::vector<std::string> relaunchArguments(const std::vector<std::string>& args, const std::string& releaseDir) {
   std::vector<std::string> out;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--updated-to") {
+    if (args[i] == "--updated-to" || args[i] == "--update-failed") {
       ++i;  // with its value
       continue;
     }
@@ -31,6 +30,12 @@ std::vector<std::string> restartArguments(const std::vector<std::string>& args, 
       ++i;
     }
   }
+  return out;
+}
+
+std::vector<std::string> restartArguments(const std::vector<std::string>& args, const std::string& releaseDir,
+                                          const std::string& version) {
+  std::vector<std::string> out = relaunchArguments(args, releaseDir);
   out.push_back("--updated-to");
   out.push_back(version);
   return out;

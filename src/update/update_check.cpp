@@ -45,7 +45,8 @@ void runUpdateCheck(UpdateCheck& check, const std::string& url, const std::strin
     check.latestVersion = (tag[0] == 'v' || tag[0] == 'V') ? tag.substr(1) : tag;
     check.latestTag = tag;
     check.releasePage = releasePagePrefix + tag;
-    check.state = newer ? UpdateAvailable : UpdateUpToDate;
+    const bool skipped = !check.manual && !check.skipVersion.empty() && check.latestVersion == check.skipVersion;
+    check.state = newer && !skipped ? UpdateAvailable : UpdateUpToDate;
   } else {
     check.state = UpdateFailed;
     check.failure = classifyCheckFailure(ok, status);

@@ -32,6 +32,9 @@ struct UpdateCheck : std::enable_shared_from_this<UpdateCheck> {
   int httpStatus = 0;
   std::string error;  // the transfer's or the system's own text; empty for an answer
   bool manual = false;
+  // A version the launcher went back from: an automatic check finds it not
+  // newer; a manual one still offers it. Set from launcher.ini.
+  std::string skipVersion;
   int64_t retryAt = 0;             // rate limited: no automatic check before (seconds since 1970; 0 = unsaid)
   // The release page's "latest" address, asked when the API is limited or
   // down: its redirect names the tag and costs no API quota; empty = none.

@@ -15,6 +15,7 @@
 #include "saves/backups.h"
 #include "update/release_manifest.h"
 #include "update/release_signature.h"
+#include "update/rollback.h"
 #include "update/update_check.h"
 #include "update/version.h"
 
@@ -175,17 +176,27 @@ void App::pollUpdate() {
   int code = plat::exitCode(installer);
 
   if (code == 0 && updateStep == "done") {
-    // The new launcher is a plain process of its own: it outlives this one.
-    plat::ChildProcess restarted;
+    // The new launcher is a plain process of its own: it outlives this one,
+    // which only watches for its word that it runs (watchRestart).
     std::string startError;
     const std::string exe = launcherExe.empty() ? plat::exePath() : launcherExe;
+    std::error_code ec;
+    fs::remove(plat::pathFromUtf8(confirmationPath(updateDir(*this), updateVersion)), ec);  // an earlier try's
     if (plat::startProcess(restarted, exe, restartArguments(restartArgs, releaseDir, updateVersion),
                            releaseDir, false, startError)) {
       updateStage = Restarting;
       quitNow = true;
     } else {
       updateStage = UpdateStageFailed;
-      updateNote = {UpdateNoteKind::RestartFailed, updateVersion, startError, 0};
+      // This launcher is the release going back, and it still runs: once its
+      // files are back it simply carries on.
+      std::string backError;
+      if (restoreOwnRelease(*this, backError)) {
+        noteWentBack(*this, updateVersion);
+        updateNote = {UpdateNoteKind::RolledBack, updateVersion, {}, 0};
+      } else {
+        updateNote = {UpdateNoteKind::RestartFailed, updateVersion, startError, 0};
+      }
     }
     return;
   }

@@ -21,9 +21,12 @@ void applyInstallerLine(const std::string& line, std::string& step, std::atomic<
 // Whether applyInstallerLine acts on the line: the output reader never drops these.
 bool isInstallerLine(std::string_view line);
 
-// The restarted launcher's arguments: the launcher's own, with every
-// `--release` value replaced by the absolute `releaseDir` and one
-// "--updated-to <version>" at the end (replacing an earlier one).
+// The launcher's own arguments for starting it again: every `--release` value
+// replaced by the absolute `releaseDir` (it starts in the release folder),
+// without what an earlier update added ("--updated-to", "--update-failed").
+std::vector<std::string> relaunchArguments(const std::vector<std::string>& args, const std::string& releaseDir);
+// The restarted launcher's arguments: relaunchArguments and one
+// "--updated-to <version>" at the end.
 std::vector<std::string> restartArguments(const std::vector<std::string>& args, const std::string& releaseDir,
                                           const std::string& version);
 
@@ -41,6 +44,9 @@ enum class UpdateNoteKind {
   RestartFailed,   // `version` is installed, the new launcher did not start; detail: the system's text
   ScriptError,     // detail: the script's last "error " words
   ScriptStopped,   // the script failed without a word; code: its exit code
+  RolledBack,      // `version` did not start, and the launcher went back to this release
+  RollbackFailed,  // `version` did not start and going back failed too; detail: why
+  GoBackFailed,    // "Go back to `version`" failed; detail: the script's or the system's words
 };
 struct UpdateNote {
   UpdateNoteKind kind = UpdateNoteKind::None;

@@ -14,18 +14,29 @@ Run by the launcher as:
 2. extract: after a free-space check, the whole release is unpacked beside the
             archive (in the update folder) and its source/release.ini must name
             the version asked for.
-3. install: each file the new release replaces is renamed "<name>.veyra-old"
-            in place (Windows lets a running program be renamed, not replaced),
-            then each new file is renamed into the release. Any failure puts
-            every old file back, so the release is byte for byte as before.
-            Old files that cannot be deleted now (the running launcher) are
-            listed in old_files.txt in the update folder; the next launcher
-            start deletes them.
+3. install: each file the new release replaces is moved, path kept, into
+            update/previous/<old version>/ (Windows lets a running program be
+            moved within its drive, not replaced), then each new file is
+            renamed into the release. Any failure puts every old file back, so
+            the release is byte for byte as before. Nothing of the old release
+            is deleted here: it stays until the new launcher has shown that it
+            runs (the launcher then removes older kept releases), and
+            update/previous/<old version>.json lists the files the update
+            added, which going back removes.
 
 Output, one line each: "step verify|extract|install", "progress DONE TOTAL",
 then "done ok"; or "error <message>" and a non-zero exit. The downloaded files
 and the unpacked copy never stay behind.
+
+  apply_update.py --restore VERSION --install RELEASE_DIR
+
+puts the kept release VERSION back the same way, all or nothing ("step
+restore", then "done ok"): the files the update added and the ones it brought
+are set aside as "<name>.veyra-old" and deleted, or listed in old_files.txt
+in the update folder when they cannot go yet (the running launcher); the next
+launcher start deletes those.
 """
+import json
 import hashlib
 import os
 import shutil
@@ -34,6 +45,9 @@ import sys
 import zipfile
 
 OLD_SUFFIX = ".veyra-old"
+# update/previous/<version>/: the release the last update replaced.
+PREVIOUS = "previous"
+UNKNOWN_VERSION = "unknown"
 # Folders of a release that belong to this machine, never to an archive.
 KEEP_OUT = {"update", "build", "game", "user"}
 RELEASE_INI = ("source", "release.ini")
@@ -68,8 +82,9 @@ def progress(done, total):
 
 
 def parse_args(argv):
-    """The four options, each with a value; anything else is an error line."""
-    wanted = ("--zip", "--sha256", "--version", "--install")
+    """The four options of an install, or the two of a restore, each with a
+    value; anything else is an error line."""
+    wanted = ("--restore", "--install") if "--restore" in argv else ("--zip", "--sha256", "--version", "--install")
     values = {}
     i = 0
     while i < len(argv):
@@ -311,12 +326,15 @@ def extract(zip_path, stage, version, release):
 
 
 class Install:
-    """The moves made so far, so a failure can undo them in reverse."""
+    """The moves made so far, so a failure can undo them in reverse. With
+    `keep`, replaced files go there under their relative path; without, they
+    are renamed "<name>.veyra-old" in place."""
 
-    def __init__(self, release):
+    def __init__(self, release, keep=None):
         self.release = release
+        self.keep = keep
         self.set_aside = []   # (target, old)
-        self.moved_in = []    # target
+        self.moved_in = []    # (target, where it came from)
         self.made_dirs = []
 
     def make_dirs(self, folder):
@@ -328,7 +346,13 @@ class Install:
             os.mkdir(d)
             self.made_dirs.append(d)
 
-    def aside(self, target):
+    def aside(self, target, parts):
+        if self.keep:
+            old = os.path.join(self.keep, *parts)
+            self.make_dirs(os.path.dirname(old))
+            os.replace(target, old)
+            self.set_aside.append((target, old))
+            return
         old = target + OLD_SUFFIX
         n = 1
         while os.path.lexists(old):
@@ -342,9 +366,9 @@ class Install:
 
     def undo(self):
         problems = []
-        for target in reversed(self.moved_in):
+        for target, source in reversed(self.moved_in):
             try:
-                os.remove(target)
+                os.replace(target, source)
             except OSError as e:
                 problems.append("%s: %s" % (target, e.strerror))
         for target, old in reversed(self.set_aside):
@@ -360,10 +384,13 @@ class Install:
         return problems
 
 
-def install(stage, files, total, release, version):
+def install(stage, files, total, release, version, keep):
+    """Moves the unpacked release in; what it replaces goes into `keep`.
+    Writes `keep`.json with the files the update added."""
     say("step install")
-    work = Install(release)
+    work = Install(release, keep)
     done = 0
+    added = []
     try:
         for parts in files:
             src = os.path.join(stage, *parts)
@@ -372,22 +399,108 @@ def install(stage, files, total, release, version):
             if os.path.isdir(target) and not os.path.islink(target):
                 raise UpdateError("cannot replace the folder %s with a file" % "/".join(parts))
             if os.path.lexists(target):
-                work.aside(target)
+                work.aside(target, parts)
+            else:
+                added.append("/".join(parts))
             os.replace(src, target)
-            work.moved_in.append(target)
+            work.moved_in.append((target, src))
             done += os.path.getsize(target)
             progress(done, total)
         found = ini_version(os.path.join(release, *RELEASE_INI))
         if found != version:
             raise UpdateError("the installed release says version %s, not %s" % (found or "(none)", version))
+        write_manifest(keep, version, added)
     except (UpdateError, OSError) as e:
+        for leftover in (keep + ".json.tmp", keep + ".json"):
+            try:
+                os.remove(leftover)
+            except OSError:
+                pass
         problems = work.undo()
         if isinstance(e, OSError):
             e = UpdateError("cannot install %s: %s" % (e.filename or "a file", e.strerror or e))
         if problems:
             raise UpdateError("%s; putting the old files back also failed for %s" % (e, "; ".join(problems)))
         raise e
-    return [old for _, old in work.set_aside]
+
+
+def write_manifest(keep, version, added):
+    # Written last and whole: a kept release without it was never completed.
+    path = keep + ".json"
+    with open(path + ".tmp", "w", encoding="utf-8", newline="\n") as f:
+        json.dump({"from": os.path.basename(keep), "to": version, "added": added}, f, indent=1)
+        f.flush()
+        os.fsync(f.fileno())
+    os.replace(path + ".tmp", path)
+
+
+def kept_files(keep):
+    """The kept release's files as lists of parts; a link counts as a file."""
+    found = []
+    for base, dirs, names in os.walk(keep):
+        links = [d for d in dirs if os.path.islink(os.path.join(base, d))]
+        dirs[:] = [d for d in dirs if d not in links]
+        for name in names + links:
+            rel = os.path.relpath(os.path.join(base, name), keep)
+            found.append(rel.replace(os.sep, "/").split("/"))
+    return sorted(found)
+
+
+def is_version_name(text):
+    """Whether `text` can name a kept release's folder: a release tag's characters."""
+    return bool(text) and len(text) < 64 and all(c.isascii() and (c.isalnum() or c in "._-+") for c in text) \
+        and text not in (".", "..")
+
+
+def restore(release, version):
+    """Puts the kept release `version` back, all or nothing."""
+    update_dir = os.path.join(release, "update")
+    keep = os.path.join(update_dir, PREVIOUS, version)
+    try:
+        with open(keep + ".json", "r", encoding="utf-8") as f:
+            manifest = json.load(f)
+        added = [member_parts(p) for p in manifest["added"]]
+    except (OSError, ValueError, KeyError, TypeError) as e:
+        raise UpdateError("no complete release %s is kept: %s" % (version, getattr(e, "strerror", None) or e))
+    if not os.path.isdir(keep):
+        raise UpdateError("no release %s is kept" % version)
+    say("step restore")
+    work = Install(release)
+    files = kept_files(keep)
+    try:
+        for parts in added:
+            target = os.path.join(release, *parts)
+            if os.path.lexists(target) and not (os.path.isdir(target) and not os.path.islink(target)):
+                work.aside(target, parts)
+        for n, parts in enumerate(files):
+            src = os.path.join(keep, *parts)
+            target = os.path.join(release, *parts)
+            work.make_dirs(os.path.dirname(target))
+            if os.path.isdir(target) and not os.path.islink(target):
+                raise UpdateError("cannot put back %s: a folder is in its place" % "/".join(parts))
+            if os.path.lexists(target):
+                work.aside(target, parts)
+            os.replace(src, target)
+            work.moved_in.append((target, src))
+            progress(n + 1, len(files))
+        found = ini_version(os.path.join(release, *RELEASE_INI))
+        if version != UNKNOWN_VERSION and found != version:
+            raise UpdateError("the kept release says version %s, not %s" % (found or "(none)", version))
+    except (UpdateError, OSError) as e:
+        problems = work.undo()
+        if isinstance(e, OSError):
+            e = UpdateError("cannot put back %s: %s" % (e.filename or "a file", e.strerror or e))
+        if problems:
+            raise UpdateError("%s; putting the newer files back also failed for %s" % (e, "; ".join(problems)))
+        raise e
+    forget_old([old for _, old in work.set_aside], update_dir)
+    shutil.rmtree(keep, ignore_errors=True)
+    for leftover, remove in ((keep + ".json", os.remove), (os.path.join(update_dir, PREVIOUS), os.rmdir),
+                             (update_dir, os.rmdir)):
+        try:
+            remove(leftover)  # the folders only when nothing else is in them
+        except OSError:
+            pass
 
 
 def forget_old(olds, update_dir):
@@ -408,7 +521,7 @@ def forget_old(olds, update_dir):
             for path in left:
                 f.write(path + "\n")
     except OSError:
-        pass  # the new release is in place; a stray old file is only clutter
+        pass  # the release is in place; a stray old file is only clutter
 
 
 def clean_up(update_dir, stage, downloads):
@@ -419,15 +532,20 @@ def clean_up(update_dir, stage, downloads):
         except OSError:
             pass
     try:
-        os.rmdir(update_dir)  # only when nothing was set aside
+        os.rmdir(update_dir)  # only when no release is kept
     except OSError:
         pass
 
 
 def run(argv):
     args = parse_args(argv)
-    zip_path = os.path.abspath(args["zip"])
     release = args["install"] if os.path.isabs(args["install"]) else os.path.abspath(args["install"])
+    if "restore" in args:
+        if not is_version_name(args["restore"]):
+            raise UpdateError("bad command line: %r is not a version" % args["restore"])
+        restore(release, args["restore"])
+        return
+    zip_path = os.path.abspath(args["zip"])
     update_dir = os.path.dirname(zip_path)
     stage = os.path.join(update_dir, "unpacked")
     downloads = [zip_path, args["sha256"], zip_path + ".sig"]
@@ -436,8 +554,15 @@ def run(argv):
         say("step verify")
         verify_checksum(zip_path, args["sha256"])
         files, total = extract(zip_path, stage, args["version"], release)
-        olds = install(stage, files, total, release, args["version"])
-        forget_old(olds, update_dir)
+        old = ini_version(os.path.join(release, *RELEASE_INI))
+        old = old if is_version_name(old) else UNKNOWN_VERSION
+        keep = os.path.join(update_dir, PREVIOUS, old)
+        # A copy of the very release now installed is a leftover: it makes
+        # room for the files this install replaces.
+        shutil.rmtree(keep, ignore_errors=True)
+        if os.path.lexists(keep + ".json"):
+            os.remove(keep + ".json")
+        install(stage, files, total, release, args["version"], keep)
     finally:
         clean_up(update_dir, stage, downloads)
 
