@@ -191,7 +191,7 @@ TEST_F(ViewsFixture, OutcomesFollowTheLanguage) {
          f.app->currentTab = 2;
          f.app->keptRelease = "0.1.5";
        },
-       "Go back to 0.1.5", "Revenir à la 0.1.5"},
+       "Go back to 0.1.5", "Revenir à la version 0.1.5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -138,7 +138,7 @@ void drawMaintenanceTab(App& app, float W) {
   if (actionRow(row, tr("Check for updates", "Vérifier les mises à jour"), versionLine(app), state != UpdateChecking))
     app.updateCheck->start(app.updateUrl, true);
   if (!app.keptRelease.empty()) {
-    const std::string label = trs("Go back to ", "Revenir à la ") + app.keptRelease;
+    const std::string label = trs("Go back to ", "Revenir à la version ") + app.keptRelease;
     if (actionRow(row, label.c_str(),
                   tr("The release the last update replaced is kept: puts it back and restarts the launcher.",
                      "La version remplacée par la dernière mise à jour est gardée : la remet en place et relance "
