@@ -45,13 +45,14 @@ else()
   set(self_contained_default ON)
 endif()
 option(VEYRA_SELF_CONTAINED "Linux: link the C++ and GCC run-times into the launcher" ${self_contained_default})
-# The static libstdc++ brings a reference to arc4random (glibc 2.36), which
-# --wrap turns towards src/app/libc_floor_posix.cpp: the launcher then asks for
-# nothing newer than glibc 2.35 (Ubuntu 22.04).
+# The static libstdc++ and libzip bring references to arc4random and
+# arc4random_buf (glibc 2.36), which --wrap turns towards
+# src/app/libc_floor_posix.cpp: the launcher then asks for nothing newer than
+# glibc 2.35 (Ubuntu 22.04).
 function(veyra_self_contained target)
   if(NOT WIN32 AND VEYRA_SELF_CONTAINED)
     target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/app/libc_floor_posix.cpp)
-    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--wrap=arc4random)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--wrap=arc4random -Wl,--wrap=arc4random_buf)
   endif()
 endfunction()
 
