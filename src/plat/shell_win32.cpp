@@ -1,9 +1,10 @@
 // Shell services on Windows: the common file dialog, ShellExecuteW, free disk
 // space and the module path.
+#include <windows.h>
+// The rest need windows.h first.
 #include <commdlg.h>
 #include <objbase.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <string>
 #include <system_error>
