@@ -12,6 +12,8 @@ SODIUM_VERSION_WANT="1.0.18" # libsodium from Debian's source package (Windows b
 RECIPE=3                     # bump when a build recipe below changes
 SDL_LINUX_RECIPE=4           # bump when the Linux SDL3 recipe changes
 SODIUM_RECIPE=1              # bump when the libsodium recipe below changes
+LIBZIP_VERSION_WANT="1.7.3"  # libzip from Debian's source package (both builds, static)
+LIBZIP_RECIPE=1              # bump when the libzip recipe below changes
 
 DEPS="${VEYRA_DEPS:-$HOME/.cache/veyra-deps}"
 mkdir -p "$DEPS"
@@ -30,7 +32,7 @@ PKGS=(build-essential cmake ninja-build pkg-config dpkg-dev xxd git
       libcurl4-openssl-dev libfontconfig-dev libsodium-dev autoconf automake libtool
       xvfb xauth wine wine64 pngcheck xorriso woff2 fonts-dejavu-core fonts-wqy-microhei
       python3 imagemagick desktop-file-utils
-      clang libclang-rt-14-dev zlib1g-dev gcovr
+      clang libclang-rt-14-dev zlib1g-dev libz-mingw-w64-dev gcovr
       clang-format clang-tidy)
 missing=()
 for p in "${PKGS[@]}"; do
@@ -153,6 +155,45 @@ if [ ! -f "$SODIUM_WIN/.done" ]; then
   rm -rf "$DEPS/build-sodium-win"; touch "$SODIUM_WIN/.done"
 fi
 
+# ---------------------------------------------------------------- libzip
+# The save backups are zip files. libzip is built static from Debian's source
+# package for both systems, with zlib as its only codec: the Linux launcher
+# then needs no libzip on the player's system (zlib it already has through
+# libcurl), and the Windows one links Debian's mingw zlib.
+libzip_src=$(ls -d "$SRC"/libzip-"$LIBZIP_VERSION_WANT"*/ 2>/dev/null | head -n1 || true)
+LIBZIP_LINUX="$DEPS/libzip-$LIBZIP_VERSION_WANT-linux-r$LIBZIP_RECIPE"
+LIBZIP_WIN="$DEPS/libzip-$LIBZIP_VERSION_WANT-mingw-r$LIBZIP_RECIPE"
+if [ ! -f "$LIBZIP_LINUX/.done" ] || [ ! -f "$LIBZIP_WIN/.done" ]; then
+  if [ -z "$libzip_src" ]; then
+    log "fetching the libzip source package"
+    fetch_sources libzip/bookworm
+    libzip_src=$(ls -d "$SRC"/libzip-"$LIBZIP_VERSION_WANT"*/ | head -n1)
+  fi
+  libzip_src=${libzip_src%/}
+  LIBZIP_COMMON=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON
+                 -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF
+                 -DENABLE_OPENSSL=OFF -DENABLE_COMMONCRYPTO=OFF -DENABLE_WINDOWS_CRYPTO=OFF
+                 -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF)
+  if [ ! -f "$LIBZIP_LINUX/.done" ]; then
+    log "building libzip for Linux"
+    rm -rf "$LIBZIP_LINUX" "$DEPS/build-libzip-linux"
+    cmake -S "$libzip_src" -B "$DEPS/build-libzip-linux" "${LIBZIP_COMMON[@]}" \
+          -DCMAKE_INSTALL_PREFIX="$LIBZIP_LINUX" >&2
+    cmake --build "$DEPS/build-libzip-linux" -j"$jobs_n" >&2
+    cmake --install "$DEPS/build-libzip-linux" >&2
+    rm -rf "$DEPS/build-libzip-linux"; touch "$LIBZIP_LINUX/.done"
+  fi
+  if [ ! -f "$LIBZIP_WIN/.done" ]; then
+    log "building libzip for Windows"
+    rm -rf "$LIBZIP_WIN" "$DEPS/build-libzip-win"
+    cmake -S "$libzip_src" -B "$DEPS/build-libzip-win" "${LIBZIP_COMMON[@]}" \
+          -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_INSTALL_PREFIX="$LIBZIP_WIN" >&2
+    cmake --build "$DEPS/build-libzip-win" -j"$jobs_n" >&2
+    cmake --install "$DEPS/build-libzip-win" >&2
+    rm -rf "$DEPS/build-libzip-win"; touch "$LIBZIP_WIN/.done"
+  fi
+fi
+
 # ---------------------------------------------------------------- Exo 2
 # The Latin subset is Exo2.woff2; the others lie beside it as Exo2-<subset>.woff2.
 # Caches made before the other subsets were used lack the .subsets mark and are
@@ -200,6 +241,8 @@ export VEYRA_SDL3_LINUX="$SDL_LINUX"
 export VEYRA_SDL3_MINGW="$SDL_WIN"
 export VEYRA_GTEST_MINGW="$GTEST_WIN"
 export VEYRA_SODIUM_MINGW="$SODIUM_WIN"
+export VEYRA_LIBZIP_LINUX="$LIBZIP_LINUX"
+export VEYRA_LIBZIP_MINGW="$LIBZIP_WIN"
 export VEYRA_IMGUI_DIR="$imgui_src"
 export VEYRA_EXO2_WOFF2="$FONT/Exo2.woff2"
 export VEYRA_EXO2_OFL="$FONT/OFL.txt"

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "diagnose/diagnosis.h"
 #include "plat/process.h"
 #include "prepare/disc_check.h"
 #include "prepare/progress.h"
@@ -95,6 +96,9 @@ struct App {
   std::string unreachedVersion;
   std::thread updateThread;
   plat::ChildProcess installer;
+
+  // The preflight's findings, the likely cause of the last failure, the stall watch.
+  Diagnosis diagnosis;
 
   std::string releaseCommit, releaseVersion, builtFromCommit;
   bool timeBanked = false;

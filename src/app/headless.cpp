@@ -24,6 +24,8 @@
 #include "prepare/disc_check.h"
 #include "prepare/duration.h"
 #include "prepare/progress.h"
+#include "preflight/preflight_app.h"
+#include "ui/diagnose_views.h"
 #include "ui/views.h"
 #include "update/release_signature.h"
 #include "update/version.h"
@@ -73,6 +75,15 @@ struct Json {
     key(name).text += "null";
     return *this;
   }
+  Json& raw(const char* name, const std::string& json) {
+    key(name).text += json;
+    return *this;
+  }
+  // A likely cause is named only when one was found.
+  Json& cause(FailureCause c) {
+    if (c != FailureCause::None) str("cause", failureCauseId(c));
+    return *this;
+  }
   Json& strings(const char* name, const std::vector<std::string>& values) {
     key(name).text += "[";
     for (size_t i = 0; i < values.size(); i++) text += (i ? "," : "") + jsonString(values[i]);
@@ -106,7 +117,11 @@ struct Out {
     clearLive();
     plat::writeText(stdout, text + "\n");
   }
-  void emit(const Json& object) { plat::writeText(stdout, object.line()); }
+  std::string* capture = nullptr;  // set: objects are kept here instead (the problem report's status)
+  void emit(const Json& object) {
+    if (capture) *capture += object.line();
+    else plat::writeText(stdout, object.line());
+  }
   void progress(const std::string& text) {
     const size_t w = width(text);
     std::string padded = "\r" + text;
@@ -117,12 +132,12 @@ struct Out {
   // A failure a person must see: JSON on standard output, a plain line on
   // standard error otherwise.
   void error(const char* code, const std::string& message, const char* extraKey = nullptr,
-             const std::string& extraValue = {}) {
+             const std::string& extraValue = {}, FailureCause cause = FailureCause::None) {
     if (json) {
       Json j = event("error");
       j.str("error", code).str("message", message);
       if (extraKey) j.str(extraKey, extraValue);
-      emit(j);
+      emit(j.cause(cause));
     } else {
       clearLive();
       plat::writeText(stderr, message + "\n");
@@ -159,6 +174,19 @@ const char* rejectionCode(DiscRejection kind) {
     case DiscRejection::NotAnImage: break;
   }
   return "not-an-image";
+}
+
+// The preflight's findings as a JSON list.
+std::string preflightJson(App& app) {
+  std::string list = "[";
+  for (const PreflightFinding& f : preflightFindings(app, true))
+    list += (list.size() > 1 ? "," : "") + Json()
+                                               .str("id", preflightIdName(f.id))
+                                               .boolean("blocks", f.blocks)
+                                               .str("text", preflightText(f, uiFrench))
+                                               .text +
+            "}";
+  return list + "]";
 }
 
 struct Command {
@@ -204,10 +232,11 @@ struct Command {
       j.str("image", path).boolean("accepted", accepted);
       if (accepted) j.null("reason");
       else j.str("reason", couldNotCheck ? "could-not-check" : rejectionCode(classifyDiscRejection(app.discCheckOutput)));
-      out.emit(j.str("message", message).str("detail", app.discCheckOutput));
+      out.emit(j.str("message", message).str("detail", app.discCheckOutput).cause(app.diagnosis.discCause));
     } else {
       out.line(message);
       if (!app.discCheckOutput.empty()) out.line("  " + app.discCheckOutput);
+      if (app.diagnosis.discCause != FailureCause::None) out.line(likelyCauseLine(app.diagnosis.discCause, uiFrench));
     }
     return accepted ? kExitOk : kExitFailed;
   }
@@ -298,7 +327,7 @@ struct Command {
       if (ready || wasStopped) j.null("failedStep");
       else j.str("failedStep", app.progress.failedStep);
       j.str("message", message);
-      if (!ready && !wasStopped) j.str("report", app.buildErrorReport());
+      if (!ready && !wasStopped) j.str("report", app.buildErrorReport()).cause(app.diagnosis.buildCause);
       out.emit(j);
     } else if (ready || wasStopped) {
       out.line(message);
@@ -307,12 +336,30 @@ struct Command {
       out.line(trs("At: ", "Étape : ") + stepLabel(app.progress.failedStep));
       out.line(message);
       out.line(stoppedAdvice(app.progress.failedStep, app.progress.errorMessage));
+      if (app.diagnosis.buildCause != FailureCause::None) out.line(likelyCauseLine(app.diagnosis.buildCause, uiFrench));
       out.line(trs("Log: ", "Journal : ") + app.failedStepLog());
       out.line("");
       out.line(trs("Details to send to us:", "Détails à nous envoyer :"));
       out.line(app.buildErrorReport());
     }
     return ready ? kExitOk : wasStopped ? kExitStopped : kExitFailed;
+  }
+
+  // The stall watch's notice, once per silence.
+  void reportStall() {
+    const int running = app.progress.runningStep();
+    const std::string step = running >= 0 ? app.progress.steps[size_t(running)].key : std::string();
+    const double silent = silentSeconds(app.diagnosis.stall, plat::nowSeconds());
+    if (out.json) out.emit(event("stalled").strOrNull("step", step).number("silentSeconds", silent));
+    else out.line(stallText(silent, uiFrench));
+  }
+
+  // The preflight's findings as lines (the warnings only when `all` is false).
+  void reportFindings(bool all) {
+    if (out.json) return;
+    for (const PreflightFinding& f : preflightFindings(app))
+      if (all || !f.blocks) out.line((f.blocks ? trs("Blocks: ", "Bloque : ") : trs("Warning: ", "Attention : ")) +
+                                     preflightText(f, uiFrench));
   }
 
   int prepare() {
@@ -330,6 +377,11 @@ struct Command {
       stopped();
       return kExitStopped;
     }
+    if (const PreflightFinding* block = blockingFinding(app, true)) {
+      out.error("preflight", preflightText(*block, uiFrench), "id", preflightIdName(block->id));
+      return kExitFailed;
+    }
+    reportFindings(false);
     app.startBuild();
     shownStates.assign(app.progress.steps.size(), StepState::Pending);
     if (app.building && !out.json)
@@ -341,7 +393,9 @@ struct Command {
       // The Stop button's path: the script ends, its time is banked, and the
       // next poll that sees it gone decides the outcome.
       if (plat::stopRequested() && !app.stopRequested) app.stopBuild();
+      const bool wasStalled = app.diagnosis.stall.stalled;
       app.pollBuild();
+      if (app.diagnosis.stall.stalled && !wasStalled) reportStall();
       reportStepChanges();
       if (app.building) {
         reportProgress(plat::nowSeconds());
@@ -377,8 +431,9 @@ struct Command {
                     "Un nouveau code est installé : --prepare reconstruit le jeu (seulement ce qui a changé)."));
     app.launchGame();
     if (!app.gameRunning) {
-      out.error("game-could-not-start", trs("The game could not start.", "Le jeu n'a pas pu démarrer.") +
-                                            std::string(" ") + app.gameStartError);
+      out.error("game-could-not-start",
+                trs("The game could not start.", "Le jeu n'a pas pu démarrer.") + std::string(" ") + app.gameStartError,
+                nullptr, {}, findFailureCause(app.gameStartError, {}));
       return kExitFailed;
     }
     if (out.json)
@@ -458,7 +513,7 @@ struct Command {
           .boolean("signaturesChecked", signaturesChecked());
       if (app.settings.built) j.number("lastBuildSeconds", app.settings.lastBuildSeconds);
       else j.null("lastBuildSeconds");
-      out.emit(j.strings("crashReports", reports));
+      out.emit(j.strings("crashReports", reports).raw("preflight", preflightJson(app)));
       return kExitOk;
     }
     const std::string colon = trs(": ", " : ");
@@ -492,11 +547,23 @@ struct Command {
              (signaturesChecked() ? yes : trs("no (checksum only)", "non (somme de contrôle seule)")));
     out.line(trs("Crash reports", "Rapports de plantage") + colon + std::to_string(reports.size()));
     for (const std::string& r : reports) out.line("  " + r);
+    preflightFindings(app, true);
+    reportFindings(true);
     return kExitOk;
   }
 };
 
 }  // namespace
+
+std::string statusJsonLine(App& app) {
+  static const Options none;
+  std::string line;
+  Out out;
+  out.json = true;
+  out.capture = &line;
+  Command{app, none, out, {}, -1, {}}.status();
+  return line;
+}
 
 std::string jsonString(const std::string& utf8) {
   std::string out = "\"";

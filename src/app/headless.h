@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+struct App;
 struct Options;
 
 // Exit codes of the headless commands.
@@ -19,6 +20,8 @@ std::string helpText();
 // Runs the command the options name; returns the exit code.
 int runHeadless(const Options& options);
 
+// What --status --json prints for this App, as one line.
+std::string statusJsonLine(App& app);
 // A JSON string literal for UTF-8 text, quotes included. Bytes that are not
 // valid UTF-8 become U+FFFD, so the output always parses.
 std::string jsonString(const std::string& utf8);

@@ -7,6 +7,7 @@
 #include "plat/text.h"
 #include "prepare/base_args.h"
 #include "prepare/duration.h"
+#include "preflight/preflight_app.h"
 
 std::vector<std::string> buildScriptBaseArgs(const App& app) { return {"-I", "-X", "utf8", app.buildScript}; }
 
@@ -19,13 +20,25 @@ void bankTime(App& app, double now) {
   app.saveSettings();
 }
 
+// The failed step's own words first, then what the script printed last and
+// the end of the step's log.
+FailureCause diagnoseBuildFailure(const App& app, int exitCode) {
+  std::vector<std::string> lines(app.progress.outputLines.begin(), app.progress.outputLines.end());
+  for (std::string& line : readLogTail(app.failedStepLog())) lines.push_back(std::move(line));
+  return findFailureCause(app.progress.errorMessage, lines, exitCode);
+}
+
 }  // namespace
 
 void App::startBuild() {
   if (!canStart(*this, Activity::Build) || settings.disc.empty()) return;
+  // Measured afresh: a build that cannot succeed here is not worth starting.
+  if (blockingFinding(*this, true)) return;
   std::vector<std::string> args = buildScriptBaseArgs(*this);
   args.insert(args.end(), {"--disc", settings.disc, "--out", buildDir, "--game", gameDir});
   progress.reset(plat::nowSeconds());
+  resetStallWatch(diagnosis.stall, progress.startTime);
+  diagnosis.buildCause = FailureCause::None;
   stopRequested = false;
   timeBanked = false;
   if (!settings.buildPending) settings.pendingBuildSeconds = 0;
@@ -43,6 +56,7 @@ void App::startBuild() {
   } else {
     progress.failedStep = "verify";
     progress.errorMessage = (uiFrench ? "La préparation n'a pas pu démarrer : " : "The build could not start: ") + error;
+    diagnosis.buildCause = findFailureCause(error, {});
     stage = Failed;
   }
 }
@@ -50,8 +64,14 @@ void App::startBuild() {
 void App::pollBuild() {
   if (!building) return;
   double now = plat::nowSeconds();
-  progress.feedLines(plat::takeLines(build), now);
-  if (plat::isRunning(build)) return;
+  std::vector<std::string> lines = plat::takeLines(build);
+  const bool news = !lines.empty();
+  progress.feedLines(std::move(lines), now);
+  if (plat::isRunning(build)) {
+    watchForStall(diagnosis.stall, progress, news, now, learnedStepSeconds(progress, settings.lastBuildSeconds));
+    return;
+  }
+  diagnosis.stall.stalled = false;
 
   plat::waitOutputEnd(build, 2000);
   progress.feedLines(plat::takeLines(build), now);
@@ -83,6 +103,7 @@ void App::pollBuild() {
       progress.errorMessage = uiFrench ? "La préparation s'est arrêtée (code " + number + ")."
                                        : "The build stopped unexpectedly (exit code " + number + ").";
     }
+    diagnosis.buildCause = diagnoseBuildFailure(*this, code);
     stage = Failed;
   }
 }

@@ -7,6 +7,7 @@
 #include "plat/text.h"
 #include "prepare/base_args.h"
 #include "prepare/disc_check.h"
+#include "diagnose/failure_cause.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ DiscLine classifyDiscLine(std::string_view line) {
 }  // namespace
 
 void readDiscCheckLine(DiscVerdict& verdict, const std::string& line) {
+  verdict.lastLines.push_back(line);
+  if (verdict.lastLines.size() > kLogTailLines) verdict.lastLines.pop_front();
   switch (classifyDiscLine(line)) {
     case DiscLine::Accepted:
       verdict.okLine = line;
@@ -119,6 +122,7 @@ void App::startDiscCheck(const std::string& imagePath) {
   discCheckOutput.clear();
   discCheckTab = currentTab;
   discCheckVerdict = DiscVerdict();
+  diagnosis.discCause = FailureCause::None;
   std::string error;
   if (plat::startProcess(discCheck, pythonExe, args, sourceDir, true, error, discCheckKeepLine())) {
     discChecking = true;
@@ -126,6 +130,7 @@ void App::startDiscCheck(const std::string& imagePath) {
   } else {
     discCheckReason = uiFrench ? "Le disque n'a pas pu être vérifié." : "The disc could not be checked.";
     discCheckOutput = error;
+    diagnosis.discCause = findFailureCause(error, {});
   }
 }
 
@@ -147,5 +152,10 @@ void App::pollDiscCheck() {
   } else {
     discCheckOutput = verdict.reason;
     discCheckReason = discRejectionText(verdict.reason, uiFrench);
+    // Only a reason the script did not give itself can have a cause of its own:
+    // "another game" or "modified" are the answer, not a failure.
+    if (classifyDiscRejection(verdict.reason) == DiscRejection::NotAnImage)
+      diagnosis.discCause = findFailureCause(
+          verdict.reason, {verdict.lastLines.begin(), verdict.lastLines.end()}, plat::exitCode(discCheck));
   }
 }

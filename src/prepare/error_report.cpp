@@ -30,6 +30,10 @@ std::string App::buildErrorReport() const {
   out += std::string("Veyra Launcher ") + launcherVersion + " (" + sourceCommit + ")\n";
   out += "Source: " + releaseVersion + " " + releaseCommit + ", game built from: " + builtFromCommit + "\n";
   out += "Step: " + progress.failedStep + "\nMessage: " + progress.errorMessage + "\n";
+  if (diagnosis.buildCause != FailureCause::None) {
+    const CauseWords words = failureCauseWords(diagnosis.buildCause, false);
+    out += "Likely cause: " + words.cause + " " + words.fix + "\n";
+  }
   out += "Disc: " + settings.disc + "\nRelease folder: " + releaseDir + "\n\n--- veyra_build output ---\n";
   appendLast(out, progress.outputLines);
 

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "plat/shell.h"
 #include "plat/text.h"
+#include "ui/diagnose_views.h"
 #include "ui/palette.h"
 #include "ui/style.h"
 #include "ui/views.h"
@@ -65,10 +66,11 @@ void drawMaintenanceTab(App& app, float W) {
   gap(kM.headingGap);
   const ActionRowLayout row{kM.labelWidth * s, W};
 
+  const bool blocked = !app.building && preflightNotices(app, W);
   if (actionRow(row, tr("Rebuild", "Reconstruire"),
                 tr("After an update: builds the game again (only what changed).",
                    "Après une mise à jour : reconstruit le jeu (seulement ce qui a changé)."),
-                canStart(app, Activity::Build) && !app.settings.disc.empty()))
+                canStart(app, Activity::Build) && !app.settings.disc.empty() && !blocked))
     app.startBuild();
   if (actionRow(row, tr("Change disc image", "Changer d'image disque"),
                 tr("Use another copy of your disc.", "Utiliser une autre copie de votre disque."),

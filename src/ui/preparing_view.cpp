@@ -9,6 +9,7 @@
 #include "app/window.h"
 #include "plat/text.h"
 #include "prepare/duration.h"
+#include "ui/diagnose_views.h"
 #include "ui/palette.h"
 #include "ui/style.h"
 #include "ui/views.h"
@@ -81,6 +82,7 @@ void drawPreparingView(App& app, float W) {
   if (!left.empty()) timeLine += "  ·  " + left;
   styledText(timeLine, kV.timeSize, kSoftText);
   gap(kV.timeGap);
+  stallNotice(app, W);
 
   // The step list is drawn straight into the draw list: rectangles first, then paint.
   const ImVec2 origin = ImGui::GetCursorScreenPos();

@@ -14,6 +14,7 @@
 #include "plat/shell.h"
 #include "ui/disc_picker.h"
 #include "ui/gamepad.h"
+#include "ui/diagnose_views.h"
 #include "ui/palette.h"
 #include "ui/style.h"
 #include "ui/ui.h"
@@ -113,6 +114,7 @@ void welcomePage(App& app, float contentWidth) {
                      ".bin avec son .cue. Les autres versions ne sont pas prises en charge."),
                   kS.pageTextSize, kSoftText, 1);
   gap(10);
+  pathLengthNotice(app, contentWidth);
   if (!app.discChecking) {
     if (button(tr("Select your disc image…###select", "Choisir votre image disque…###select"),
                ImVec2(0, kS.welcomeButtonHeight * s), Primary, canStart(app, Activity::DiscCheck),
@@ -131,6 +133,7 @@ void welcomePage(App& app, float contentWidth) {
   if (!app.discCheckReason.empty()) {
     gap(6);
     notice(app.discCheckReason, app.discCheckOutput, kRed, contentWidth);
+    failureCauseNotice(app.diagnosis.discCause, contentWidth);
   }
 }
 

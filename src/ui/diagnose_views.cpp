@@ -1,0 +1,89 @@
+// Preflight findings, likely causes and the stall notice, drawn from the kinds
+// and facts the App keeps, in the language of the moment.
+#include "ui/diagnose_views.h"
+
+#include <imgui.h>
+
+#include <cmath>
+
+#include "app/app.h"
+#include "plat/shell.h"
+#include "plat/text.h"
+#include "preflight/preflight_app.h"
+#include "ui/palette.h"
+#include "ui/style.h"
+#include "ui/views.h"
+
+namespace {
+
+// The notices' measures at scale 1.
+struct DiagnoseMeasures {
+  float findingGap = 6, dismissW = 120, dismissGap = 10, dismissH = 40, dismissFont = 17, afterFindings = 4;
+  float causeGap = 8, stallGap = 8, stallRowH = 44, stallFont = 18;
+};
+constexpr DiagnoseMeasures kD;
+
+void findingNotice(App& app, const PreflightFinding& f, float W) {
+  const float s = uiScale;
+  const std::string text = preflightText(f, uiFrench);
+  if (f.blocks) {
+    notice(text, "", kRed, W);
+  } else {
+    notice(text, "", kAmber, W - (kD.dismissW + kD.dismissGap) * s);
+    ImGui::SameLine(0, kD.dismissGap * s);
+    const std::string label = trs("Dismiss", "Ignorer") + "###dismiss-" + preflightIdName(f.id);
+    if (button(label.c_str(), ImVec2(kD.dismissW * s, kD.dismissH * s), Secondary, true, kD.dismissFont))
+      dismissFinding(app, f.id);
+  }
+  gap(kD.findingGap);
+}
+
+}  // namespace
+
+std::string likelyCauseLine(FailureCause cause, bool french) {
+  if (cause == FailureCause::None) return {};
+  const CauseWords words = failureCauseWords(cause, french);
+  return std::string(french ? "Cause probable : " : "Likely cause: ") + words.cause + " " + words.fix;
+}
+
+std::string stallText(double silentSeconds, bool french) {
+  const long minutes = std::lround(std::floor(silentSeconds / 60));
+  return french ? "Aucune nouvelle de cette étape depuis " + std::to_string(minutes) + " min. Elle est peut-être bloquée."
+                : "No news from this step for " + std::to_string(minutes) + " min. It may be stuck.";
+}
+
+bool preflightNotices(App& app, float W) {
+  bool blocked = false;
+  const std::vector<PreflightFinding> shown = shownFindings(app);
+  for (const PreflightFinding& f : shown) {
+    findingNotice(app, f, W);
+    blocked = blocked || f.blocks;
+  }
+  if (!shown.empty()) gap(kD.afterFindings);
+  return blocked;
+}
+
+void pathLengthNotice(App& app, float W) {
+  for (const PreflightFinding& f : preflightFindings(app))
+    if (f.id == PreflightId::PathTooLong) findingNotice(app, f, W);
+}
+
+void failureCauseNotice(FailureCause cause, float W) {
+  if (cause == FailureCause::None) return;
+  gap(kD.causeGap);
+  notice(likelyCauseLine(cause, uiFrench), "", kAmber, W);
+}
+
+void stallNotice(App& app, float W) {
+  if (!app.diagnosis.stall.stalled) return;
+  const float s = uiScale;
+  notice(stallText(silentSeconds(app.diagnosis.stall, plat::nowSeconds()), uiFrench), "", kAmber, W);
+  gap(kD.stallGap);
+  const int running = app.progress.runningStep();
+  const std::string log = running >= 0 ? plat::joinPath(app.buildLogsDir, app.progress.steps[size_t(running)].key + ".log")
+                                       : app.buildLogsDir;
+  if (button(tr("Open the live log###livelog", "Ouvrir le journal en direct###livelog"), ImVec2(0, kD.stallRowH * s),
+             Secondary, true, kD.stallFont))
+    plat::shellOpen(plat::pathExists(log) ? log : app.buildLogsDir);
+  gap(kD.stallGap);
+}
