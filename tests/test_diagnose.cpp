@@ -250,7 +250,7 @@ TEST(StallWatch, SilentStepThenOutput) {
   EXPECT_EQ(app.progress.steps[0].percent, 50);
   EXPECT_FALSE(viewShows("It may be stuck."));
   ASSERT_TRUE(pollUntil([&] { return app.diagnosis.stall.stalled; }));  // silent again
-  answer("ok abc");
+  answer("ok\nabc");
   ASSERT_TRUE(pollUntil([&] { return !app.building; }));
   EXPECT_FALSE(app.diagnosis.stall.stalled);
   EXPECT_EQ(app.stage, Ready);

@@ -259,7 +259,7 @@ struct Model {
       << a.settings.language << a.settings.motion << a.settings.updateCheck << a.settings.disc << a.video.mode
       << a.video.width << 'x' << a.video.height << a.video.videoSaved << uiFrench << a.quitNow << a.whatsNewOpen
       << a.quitConfirmOpen << '|' << a.statusText << a.gameStartError << a.crashReport << a.updateMessage << '|'
-      << clipboardWrites << dialogsCancelled << serverRequests();
+      << clipboardWrites << dialogsCancelled << serverRequests() << a.diagnosis.preflight.dismissed.size();
     for (const ImGuiPopupData& p : GImGui->OpenPopupStack) o << ",p" << p.PopupId;
     return o.str();
   }
