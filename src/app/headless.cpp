@@ -24,6 +24,7 @@
 #include "prepare/disc_check.h"
 #include "prepare/duration.h"
 #include "prepare/progress.h"
+#include "diagnose/problem_report.h"
 #include "preflight/preflight_app.h"
 #include "ui/diagnose_views.h"
 #include "ui/views.h"
@@ -484,6 +485,23 @@ struct Command {
     return kExitOk;
   }
 
+  // --- problem report -----------------------------------------------------
+
+  int problemReport(const std::string& path) {
+    std::string error;
+    const std::vector<ReportMember> members = collectProblemReport(app, statusJsonLine(app));
+    if (!writeReportZip(path, members, error)) {
+      out.error("problem-report", trs("The problem report was not saved: ", "Le rapport n'a pas été enregistré : ") +
+                                      error);
+      return kExitFailed;
+    }
+    std::vector<std::string> names;
+    for (const ReportMember& m : members) names.push_back(m.name);
+    if (out.json) out.emit(event("problemReport").str("file", path).strings("members", names));
+    else out.line(trs("Problem report saved: ", "Rapport de problème enregistré : ") + path);
+    return kExitOk;
+  }
+
   // --- status -------------------------------------------------------------
 
   int status() {
@@ -625,8 +643,11 @@ bool parseVideoSize(const std::string& text, int& width, int& height) {
 }
 
 std::string headlessUsageError(const Options& o) {
-  const int commands = int(o.verify) + int(o.prepare) + int(o.play) + int(o.status) + int(o.installDesktopEntry);
-  if (commands > 1) return "Give one command: --verify, --prepare, --play, --status or --install-desktop-entry.";
+  const int commands = int(o.verify) + int(o.prepare) + int(o.play) + int(o.status) + int(o.installDesktopEntry) +
+                       int(o.problemReportGiven);
+  if (commands > 1)
+    return "Give one command: --verify, --prepare, --play, --status, --problem-report or --install-desktop-entry.";
+  if (o.problemReportGiven && o.problemReport.empty()) return "--problem-report needs a file name.";
   if (commands == 0) return "--json, --disc, --video-mode and --video-size go with a command; see --help.";
   if (o.verify && o.verifyImage.empty()) return "--verify needs a disc image.";
   if (o.discGiven && !o.prepare) return "--disc goes with --prepare.";
@@ -654,6 +675,8 @@ std::string helpText() {
          "  --video-mode MODE      with --play: windowed, fullscreen or borderless (saved in video.ini)\n"
          "  --video-size WxH       with --play: the game's window size, e.g. 1280x720 (saved in video.ini)\n"
          "  --status               what the launcher knows: release, disc, game, crash reports\n"
+         "  --problem-report FILE  save a problem report (a zip of settings, logs and the machine's\n"
+         "                         description, your home folder and name left out) to FILE\n"
          "  --install-desktop-entry  add this launcher to the desktop's application menu (Linux):\n"
          "                         the entry and icons go to $XDG_DATA_HOME or ~/.local/share\n"
          "  --json                 machine-readable output\n"
@@ -710,6 +733,7 @@ int runHeadless(const Options& options) {
   int code = kExitOk;
   if (options.status) code = command.status();
   else if (options.installDesktopEntry) code = command.installEntry();
+  else if (options.problemReportGiven) code = command.problemReport(absolutePath(options.problemReport));
   else if (options.verify) code = command.missingRelease() ? kExitUsage : command.verify(options.verifyImage);
   else if (options.prepare) code = command.prepare();
   else if (options.play) code = command.play();

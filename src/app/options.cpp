@@ -46,6 +46,10 @@ Options parseOptions(const std::vector<std::string>& args) {
       o.videoSize = value();
     } else if (a == "--status") o.status = true;
     else if (a == "--install-desktop-entry") o.installDesktopEntry = true;
+    else if (a == "--problem-report") {
+      o.problemReportGiven = true;
+      o.problemReport = value();
+    }
     else if (a == "--json") o.json = true;
     else if (a == "--help") o.help = true;
   }

@@ -38,6 +38,8 @@ struct Options {
   std::string videoMode, videoSize;
   bool status = false;
   bool installDesktopEntry = false;
+  bool problemReportGiven = false;
+  std::string problemReport;  // where --problem-report saves the zip
   bool json = false;
   bool help = false;
 
@@ -45,7 +47,8 @@ struct Options {
   // Any headless option, the modifiers included, so a stray --json or
   // --disc is answered on the terminal instead of opening a window.
   bool headlessMode() const {
-    return help || verify || prepare || play || status || installDesktopEntry || json || discGiven || videoModeGiven || videoSizeGiven;
+    return help || verify || prepare || play || status || installDesktopEntry || json || discGiven || videoModeGiven || videoSizeGiven ||
+           problemReportGiven;
   }
 };
 

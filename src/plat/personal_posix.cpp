@@ -40,9 +40,11 @@ std::string homeFolder() {
 }
 
 std::string accountName() {
+  // The session's name first, as the home folder comes from the session too.
+  const std::string user = getEnv("USER");
+  if (!user.empty()) return user;
   const passwd* pw = getpwuid(getuid());
-  if (pw && pw->pw_name && *pw->pw_name) return pw->pw_name;
-  return getEnv("USER");
+  return pw && pw->pw_name ? pw->pw_name : "";
 }
 
 std::string downloadsFolder() { return xdgUserDir("XDG_DOWNLOAD_DIR", "Downloads"); }

@@ -16,6 +16,11 @@ void failureCauseNotice(FailureCause cause, float contentWidth);
 // while the running step is stalled.
 void stallNotice(App& app, float contentWidth);
 
+// The Maintenance tab's "Make a problem report" row; once pressed, the list of
+// what goes in, with Save and Cancel, and then where it was saved.
+struct ActionRowLayout;
+void problemReportRow(App& app, const ActionRowLayout& row, float contentWidth);
+
 // The words, for the screens and the headless commands alike.
 std::string likelyCauseLine(FailureCause cause, bool french);
 std::string stallText(double silentSeconds, bool french);

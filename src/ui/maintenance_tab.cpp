@@ -87,6 +87,7 @@ void drawMaintenanceTab(App& app, float W) {
                 tr("One file per step of preparing the game.", "Un fichier par étape de la préparation."),
                 plat::pathExists(app.buildLogsDir)))
     plat::shellOpen(app.buildLogsDir);
+  problemReportRow(app, row, W);
   int state;
   {
     std::lock_guard lock(app.updateCheck->mutex);
