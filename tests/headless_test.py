@@ -25,6 +25,10 @@ import time
 TIMEOUT = 120
 STEPS = ["verify", "extract", "configure", "tools", "recompile", "packs", "compile", "stage"]
 REASONS = {"another-game", "modified", "missing", "not-an-image", "could-not-check"}
+FINDINGS = {"disk-space", "memory", "cpu-features", "gl-version", "release-not-writable", "temporary-folder",
+            "synced-folder", "path-too-long"}
+CAUSES = {"disk-full", "permission", "file-locked", "out-of-memory", "disc-unreadable", "path-too-long",
+          "kit-file-missing"}
 
 
 def fail(message):
@@ -73,7 +77,11 @@ SCHEMA = {
                "signaturesChecked": lambda v: isinstance(v, bool), "selfUpdate": lambda v: isinstance(v, bool),
                "releaseWritable": lambda v: isinstance(v, bool), "gameDir": lambda v: isinstance(v, str) and v,
                "buildDir": lambda v: isinstance(v, str) and v,
-               "crashReports": lambda v: isinstance(v, list) and all(isinstance(x, str) for x in v)},
+               "crashReports": lambda v: isinstance(v, list) and all(isinstance(x, str) for x in v),
+               "preflight": lambda v: isinstance(v, list) and all(
+                   set(f) == {"id", "blocks", "text"} and f["id"] in FINDINGS and isinstance(f["blocks"], bool)
+                   and isinstance(f["text"], str) and f["text"] for f in v)},
+    "stalled": {"step": lambda v: v is None or v in STEPS, "silentSeconds": lambda v: is_num(v) and v >= 0},
     "desktopEntry": {"entry": lambda v: isinstance(v, str) and v,
                      "icons": lambda v: isinstance(v, list) and all(isinstance(x, str) for x in v)},
     "error": {"error": lambda v: isinstance(v, str) and v, "message": lambda v: isinstance(v, str) and v},
@@ -94,6 +102,8 @@ def check_events(stdout, what):
         for name, ok in fields.items():
             if name not in obj or not ok(obj[name]):
                 fail("%s: bad or missing %r in %r" % (what, name, line))
+        if "cause" in obj and (obj["event"] not in ("result", "verify", "error") or obj["cause"] not in CAUSES):
+            fail("%s: a cause where none belongs, or an unknown one: %r" % (what, line))
         if obj["event"] == "result":
             if (obj["result"] == "failed") != ("report" in obj) or (obj["result"] == "failed") != (
                     obj["failedStep"] is not None):
@@ -479,8 +489,59 @@ def check_failed_build(rel, discs):
     report = result["report"]
     if "Step: packs\nMessage: No space left on device" not in report or "--- packs.log" not in report:
         fail("failed build's report: %r" % report)
+    if result.get("cause") != "disk-full" or "\nLikely cause: The drive is full. " not in report:
+        fail("failed build's likely cause: %r" % result)
     if last_state(events).get("packs") != "failed":
         fail("failed build: the packs step is not failed: %r" % last_state(events))
+
+
+def set_needs(rel, needs):
+    path = os.path.join(rel.dir, "kit", "kit_manifest.json")
+    with open(path) as f:
+        manifest = json.load(f)
+    manifest["needs"] = needs
+    with open(path, "w") as f:
+        json.dump(manifest, f)
+
+
+def check_preflight(work, build, discs):
+    """--status lists the findings; a blocking one stops --prepare before it starts."""
+    rel = Release(work, "preflight", build, None)
+    findings = rel.run(["--status", "--json"], 0)[0]["preflight"]
+    if any(f["blocks"] for f in findings):
+        fail("the demo kit's needs block this machine: %r" % findings)
+    set_needs(rel, {"buildSpaceGB": 900000, "memoryGB": 900000})
+    findings = {f["id"]: f for f in rel.run(["--status", "--json"], 0)[0]["preflight"]}
+    if not findings.get("disk-space", {}).get("blocks") or findings.get("memory", {}).get("blocks") is not False:
+        fail("preflight in --status: %r" % findings)
+    events = rel.run(["--prepare", "--disc", os.path.join(discs, "emberfall-usa.iso"), "--json"], 1)
+    errors = of(events, "error")
+    if not errors or errors[-1]["error"] != "preflight" or errors[-1].get("id") != "disk-space" or of(events, "step"):
+        fail("a blocking finding did not stop --prepare: %r" % events)
+    if os.path.exists(os.path.join(rel.dir, "build")):
+        fail("--prepare started a build despite the blocking finding")
+    out = rel.run(["--status"], 0, json_out=False)
+    if "Blocks: Not enough free space" not in out:
+        fail("the text status does not show the blocking finding: %r" % out)
+
+
+def check_small_tmpfs(work, build):
+    """A release on a drive too small for the demo kit's needs gives disk-space."""
+    if os.geteuid() != 0 or not shutil.which("mount"):
+        print("headless: small tmpfs skipped (not root)")
+        return
+    mnt = os.path.join(work, "small-drive")
+    os.makedirs(mnt)
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m", "tmpfs", mnt]).returncode != 0:
+        print("headless: small tmpfs skipped (mount refused)")
+        return
+    try:
+        rel = Release(mnt, "release", build, None)
+        findings = {f["id"]: f for f in rel.run(["--status", "--json"], 0)[0]["preflight"]}
+        if not findings.get("disk-space", {}).get("blocks"):
+            fail("a release on a 64 MB drive has no disk-space finding: %r" % findings)
+    finally:
+        subprocess.run(["umount", "-l", mnt])
 
 
 def check_text_output(rel, discs):
@@ -542,6 +603,8 @@ def main():
         check_stop_and_resume(Release(work, "resume", build, None), discs)
         check_one_launcher(Release(work, "one", build, None), discs)
         check_failed_build(Release(work, "failed", build, None), discs)
+        check_preflight(work, build, discs)
+        check_small_tmpfs(work, build)
         check_text_output(Release(work, "text", build, None), discs)
         print("headless: ok")
         return 0

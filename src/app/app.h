@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "access/access.h"
+#include "diagnose/diagnosis.h"
 #include "plat/process.h"
 #include "prepare/disc_check.h"
 #include "prepare/progress.h"
@@ -129,6 +130,9 @@ struct App {
   std::thread updateThread;
   plat::ChildProcess installer;
 
+  // The preflight's findings, the likely cause of the last failure, the stall watch.
+  Diagnosis diagnosis;
+
   std::string releaseCommit, releaseVersion, builtFromCommit;
   bool timeBanked = false;
   std::string whatsNewText, whatsNewVersion;
@@ -175,7 +179,8 @@ struct App {
 extern bool uiFrench;
 extern float uiScale;
 
-// Reads the disk facts the views show into `app.disk`.
+// Reads the disk facts the views show into `app.disk`, and measures the
+// preflight again once its last measure is a few seconds old.
 void refreshDiskFacts(App& app);
 
 std::string resolveUserDir();

@@ -6,7 +6,7 @@ namespace {
 using DigestPart = void (*)(Digest&, App&);
 constexpr DigestPart kDigestParts[] = {
     digestShell,       digestDiscCheck,     digestBuild,   digestGame,           digestReleaseInfo,
-    digestUpdateCheck, digestUpdateInstall, digestPlayTab, digestMaintenanceTab, digestAccess,
+    digestUpdateCheck, digestUpdateInstall, digestPlayTab, digestMaintenanceTab, digestAccess, digestDiagnosis,
 };
 
 }  // namespace

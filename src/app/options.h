@@ -41,6 +41,8 @@ struct Options {
   bool installDesktopEntry = false;
   bool backupSaves = false, restoreSavesGiven = false, addToSteam = false, removeFromSteam = false;
   std::string restoreSaves;  // the backup to put back
+  bool problemReportGiven = false;
+  std::string problemReport;  // where --problem-report saves the zip
   bool json = false;
   bool help = false;
 
@@ -51,7 +53,7 @@ struct Options {
   // --disc is answered on the terminal instead of opening a window.
   bool headlessMode() const {
     return help || verify || prepare || play || status || installDesktopEntry || json || discGiven || videoModeGiven ||
-           videoSizeGiven || playerCommand();
+           videoSizeGiven || playerCommand() || problemReportGiven;
   }
 };
 

@@ -31,6 +31,7 @@ std::string App::buildErrorReport() const {
   out += std::string("Veyra Launcher ") + launcherVersion + " (" + sourceCommit + ")\n";
   out += "Source: " + releaseVersion + " " + releaseCommit + ", game built from: " + builtFromCommit + "\n";
   out += "Step: " + progress.failedStep + "\nMessage: " + buildFailureWords(progress) + "\n";
+  if (diagnosis.buildCause != FailureCause::None) out += likelyCauseLine(diagnosis.buildCause) + "\n";
   out += "Disc: " + settings.disc + "\nRelease folder: " + releaseDir + "\n\n--- veyra_build output ---\n";
   appendLast(out, progress.outputLines);
 
