@@ -150,6 +150,7 @@ TEST(Preflight, BlockingFindingHoldsBackTheBuild) {
   app.stage = Ready;
   uiFrench = false;
   auto frame = [&] {
+    refreshDiskFacts(app);  // as the frame loop does at each turn
     trace.entries.clear();
     ImGui::GetIO().UserData = &trace;
     ui.frame([&] { drawUi(app); });
