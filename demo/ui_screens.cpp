@@ -118,12 +118,13 @@ int main(int argc, char** argv) {
   // A kit that asks for more than any machine has: one finding that blocks, one that warns.
   touch(out / "greedy-kit" / "kit_manifest.json");
   if (FILE* f = plat::openFile(plat::pathToUtf8(out / "greedy-kit" / "kit_manifest.json"), "wb")) {
-    std::fputs("{\"needs\": {\"buildSpaceGB\": 900000, \"memoryGB\": 900000}}\n", f);
+    std::fputs("{\"needs\": {\"buildSpaceGB\": 900000, \"gameSpaceGB\": 900000, \"memoryGB\": 900000}}\n", f);
     std::fclose(f);
   }
   auto preflight = [&](App& app) {
     prepared(app, false);
     app.kitDir = plat::pathToUtf8(out / "greedy-kit");
+    fs::create_directories(release);  // free space is measured on a folder that is there
   };
   auto failedWithCause = [&](App& app) {
     prepared(app, false);

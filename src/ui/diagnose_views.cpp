@@ -23,7 +23,7 @@ namespace {
 // The notices' measures at scale 1.
 struct DiagnoseMeasures {
   float findingGap = 6, dismissW = 120, dismissGap = 10, dismissH = 40, dismissFont = 17, afterFindings = 4;
-  float causeGap = 8, stallGap = 8, stallRowH = 44, stallFont = 18;
+  float causeGap = 8, stallGap = 8, stallRowH = 44, stallFont = 17, liveLogW = 240;
   float listGap = 6, listTitleSize = 17, listSize = 16, listIndent = 16, listRowH = 44, listFont = 18, listRowGap = 12;
 };
 constexpr DiagnoseMeasures kD;
@@ -70,13 +70,15 @@ void failureCauseNotice(FailureCause cause, float W) {
 void stallNotice(App& app, float W) {
   if (!app.diagnosis.stall.stalled) return;
   const float s = uiScale;
-  notice(stallWords(silentSeconds(app.diagnosis.stall, plat::nowSeconds())), "", kAmber, W);
-  gap(kD.stallGap);
+  // Beside the notice, as a warning's Dismiss is: the view is already tall.
+  notice(stallWords(silentSeconds(app.diagnosis.stall, plat::nowSeconds())), "", kAmber,
+         W - (kD.liveLogW + kD.dismissGap) * s);
+  ImGui::SameLine(0, kD.dismissGap * s);
   const int running = app.progress.runningStep();
   const std::string log = running >= 0 ? plat::joinPath(app.buildLogsDir, app.progress.steps[size_t(running)].key + ".log")
                                        : app.buildLogsDir;
-  if (button(tr("Open the live log###livelog", "Ouvrir le journal en direct###livelog"), ImVec2(0, kD.stallRowH * s),
-             Secondary, true, kD.stallFont))
+  if (button(tr("Open the live log###livelog", "Ouvrir le journal en direct###livelog"),
+             ImVec2(kD.liveLogW * s, kD.stallRowH * s), Secondary, true, kD.stallFont))
     plat::shellOpen(plat::pathExists(log) ? log : app.buildLogsDir);  // asked once, on the press
   gap(kD.stallGap);
 }

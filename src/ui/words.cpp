@@ -212,7 +212,8 @@ std::string preflightWords(const PreflightFinding& f) {
     case PreflightId::Memory:
       return trs("This computer has ", "Cet ordinateur a ") + gigabytes(f.have) +
              trs(" GB of memory, the game asks for ", " Go de mémoire, le jeu en demande ") + gigabytes(f.need) +
-             trs(". Close other programs while it prepares.", ". Fermez les autres programmes pendant la préparation.");
+             trs(" GB. Close other programs while it prepares.",
+                 " Go. Fermez les autres programmes pendant la préparation.");
     case PreflightId::CpuFeatures:
       return trs("The processor lacks ", "Le processeur n'a pas ") + f.detail +
              trs(", which the game needs: it cannot run on this computer.",
