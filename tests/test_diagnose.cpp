@@ -96,6 +96,7 @@ TEST(FailureCause, WhichWordsWin) {
 }
 
 TEST(FailureCause, IdsAndWordsForEveryCause) {
+  UiGlobalsGuard globals;
   const std::vector<std::pair<C, const char*>> ids = {
       {C::DiskFull, "disk-full"},           {C::Permission, "permission"},       {C::FileLocked, "file-locked"},
       {C::OutOfMemory, "out-of-memory"},    {C::DiscUnreadable, "disc-unreadable"}, {C::PathTooLong, "path-too-long"},

@@ -41,6 +41,7 @@ TEST(KitNeeds, ReadFromTheManifest) {
 }
 
 TEST(Preflight, EachFinding) {
+  UiGlobalsGuard globals;
   KitNeeds needs;
   needs.buildBytes = 10 * GiB;
   needs.gameBytes = 2 * GiB;
