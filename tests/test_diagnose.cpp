@@ -7,13 +7,13 @@
 #include <set>
 
 #include "diagnose/failure_cause.h"
+#include "plat/layout.h"
 #include "prep_fixture.h"
 #include "prepare/stall.h"
 #include "test_support.h"
 #include "ui/diagnose_views.h"
 #include "ui/views.h"
 #include "ui/words.h"
-#include "plat/layout.h"
 #include "ui_harness.h"
 
 namespace {
@@ -97,10 +97,13 @@ TEST(FailureCause, WhichWordsWin) {
 
 TEST(FailureCause, IdsAndWordsForEveryCause) {
   UiGlobalsGuard globals;
-  const std::vector<std::pair<C, const char*>> ids = {
-      {C::DiskFull, "disk-full"},           {C::Permission, "permission"},       {C::FileLocked, "file-locked"},
-      {C::OutOfMemory, "out-of-memory"},    {C::DiscUnreadable, "disc-unreadable"}, {C::PathTooLong, "path-too-long"},
-      {C::KitFileMissing, "kit-file-missing"}};
+  const std::vector<std::pair<C, const char*>> ids = {{C::DiskFull, "disk-full"},
+                                                      {C::Permission, "permission"},
+                                                      {C::FileLocked, "file-locked"},
+                                                      {C::OutOfMemory, "out-of-memory"},
+                                                      {C::DiscUnreadable, "disc-unreadable"},
+                                                      {C::PathTooLong, "path-too-long"},
+                                                      {C::KitFileMissing, "kit-file-missing"}};
   std::set<std::string> seen;
   for (const auto& [cause, id] : ids) {
     SCOPED_TRACE(id);
@@ -226,7 +229,8 @@ TEST(StallWatch, SilentStepThenOutput) {
   writeFile(root / "source" / "tools" / "veyra_build.py", "# run by the kit stand-in\n");
   writeFile(root / "kit" / "kit_manifest.json", "{}\n");
   placeStandin(root / "kit" / plat::pathFromUtf8(plat::releaseNames().pythonInKit));
-  ScopedEnv env{{"VEYRA_KIT_CONTROL", plat::pathToUtf8(control)}, {"RA2V_USER_DIR", plat::pathToUtf8(dir.path / "user")}};
+  ScopedEnv env{{"VEYRA_KIT_CONTROL", plat::pathToUtf8(control)},
+                {"RA2V_USER_DIR", plat::pathToUtf8(dir.path / "user")}};
   App app;
   app.resolveLayout(plat::pathToUtf8(root));
   app.settings.disc = plat::pathToUtf8(dir.path / "disc.iso");
@@ -236,7 +240,12 @@ TEST(StallWatch, SilentStepThenOutput) {
     fs::rename(control / "build.tmp", control / "build.go");
   };
   auto pollUntil = [&](const std::function<bool()>& done) {
-    return waitUntil([&] { app.pollBuild(); return done(); }, kTimeoutSeconds);
+    return waitUntil(
+        [&] {
+          app.pollBuild();
+          return done();
+        },
+        kTimeoutSeconds);
   };
   auto viewShows = [&](const std::string& text) {
     trace.entries.clear();

@@ -30,7 +30,8 @@ TEST(KitNeeds, ReadFromTheManifest) {
   EXPECT_EQ(full.longestReleasePath, 150u);
   // Missing, mistyped or unreadable: no requirement.
   for (const char* text : {"{}", "", "not json", R"({"needs": 5})", R"({"needs": {"memoryGB": "8", "openGL": 4,
-      "buildSpaceGB": -1, "cpuFeatures": "avx2", "longestReleasePath": 0}})", R"({"needs": {"memoryGB": 8)"}) {
+      "buildSpaceGB": -1, "cpuFeatures": "avx2", "longestReleasePath": 0}})",
+                           R"({"needs": {"memoryGB": 8)"}) {
     SCOPED_TRACE(text);
     const KitNeeds none = parseKitNeeds(text);
     EXPECT_EQ(none.buildBytes + none.gameBytes + none.memoryBytes, 0u);
@@ -129,7 +130,8 @@ TEST(Preflight, EachFinding) {
 TEST(Preflight, ArchiveFoldersAndPathParts) {
   for (const char* part : {"Temp1_Morvane-0.1.6.zip", "7zO4C2A1B3", "Rar$EXa1234.5678", "Morvane.ZIP", "x.7z"})
     EXPECT_TRUE(looksLikeArchiveFolder(part)) << part;
-  for (const char* part : {"Morvane-0.1.6", "zipper", "Temp", "temp1"}) EXPECT_FALSE(looksLikeArchiveFolder(part)) << part;
+  for (const char* part : {"Morvane-0.1.6", "zipper", "Temp", "temp1"})
+    EXPECT_FALSE(looksLikeArchiveFolder(part)) << part;
   EXPECT_TRUE(plat::pathInside("/tmp/a/b", "/tmp"));
   EXPECT_TRUE(plat::pathInside("/tmp", "/tmp/"));
   EXPECT_FALSE(plat::pathInside("/tmpx/a", "/tmp"));

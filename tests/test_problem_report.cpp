@@ -52,7 +52,8 @@ TEST(ProblemReport, NoHomeOrNameInAnyMember) {
   writeFile(plat::pathFromUtf8(app.buildLogsDir) / "compile.log",
             std::string(3 * 1000 * 1000, 'x') + "\nError in " + homeText + "/x.cpp by " + name + "\n");
   for (int i = 0; i < 7; ++i)
-    writeFile(plat::pathFromUtf8(app.logsDir) / ("game-" + std::to_string(i) + ".log"), std::string(2500000, 'l') + "\n");
+    writeFile(plat::pathFromUtf8(app.logsDir) / ("game-" + std::to_string(i) + ".log"),
+              std::string(2500000, 'l') + "\n");
   writeFile(plat::pathFromUtf8(app.crashesDir) / "crash-1.txt", "crashed in " + homeText + "\n");
   app.progress.failedStep = "compile";
   app.progress.errorMessage = "cannot open " + homeText + "/Jeux/emberfall.iso";

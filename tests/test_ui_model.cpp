@@ -82,11 +82,13 @@ const char* const kUpdateVersion = "9.9.9";
 
 // Buttons that hand something to the desktop (a browser, a file manager): a
 // test must not start those, and their effect lies outside the launcher.
+// clang-format off
 const std::set<std::string> kDesktopButtons = {
     "Lanternwick ›", "Open the release page", "Ouvrir la page de la version", "Open crash report",
     "Ouvrir le rapport de plantage", "Open log", "Ouvrir le journal", "Open saves folder",
     "Dossier des sauvegardes", "Open game logs", "Journaux du jeu", "Open build logs", "Journaux de préparation",
     "Open the live log", "Ouvrir le journal en direct", "Save the report", "Enregistrer le rapport"};
+// clang-format on
 // The buttons a screen names as its default: the only ones Enter may press
 // before the player has moved the keyboard focus.
 const std::set<std::string> kDefaultButtons = {

@@ -13,8 +13,8 @@
 
 #include "app/app.h"
 #include "app/desktop_entry.h"
-#include "app/json_line.h"
 #include "app/headless_player.h"
+#include "app/json_line.h"
 #include "app/options.h"
 #include "app/single_instance.h"
 #include "diagnose/problem_report.h"

@@ -59,8 +59,7 @@ Options parseOptions(const std::vector<std::string>& args) {
     else if (a == "--problem-report") {
       o.problemReportGiven = true;
       o.problemReport = value();
-    }
-    else if (a == "--json") o.json = true;
+    } else if (a == "--json") o.json = true;
     else if (a == "--help") o.help = true;
   }
   return o;

@@ -30,7 +30,8 @@ const std::vector<FailureSignature>& failureSignatures() {
       // A file held by another program, or taken away by antivirus software.
       {C::FileLocked, {"being used by another process"}, "Windows ERROR_SHARING_VIOLATION (32)"},
       {C::FileLocked, {"another process has locked a portion of the file"}, "Windows ERROR_LOCK_VIOLATION (33)"},
-      {C::FileLocked, {"contains a virus or potentially unwanted software"},
+      {C::FileLocked,
+       {"contains a virus or potentially unwanted software"},
        "Windows ERROR_VIRUS_INFECTED (225), ERROR_VIRUS_DELETED (226)"},
       {C::FileLocked, {"Text file busy"}, "glibc strerror(ETXTBSY)"},
       // Out of memory.
@@ -52,7 +53,8 @@ const std::vector<FailureSignature>& failureSignatures() {
       // A path too long for the tools.
       {C::PathTooLong, {"File name too long"}, "glibc strerror(ENAMETOOLONG)"},
       {C::PathTooLong, {"The filename or extension is too long"}, "Windows ERROR_FILENAME_EXCED_RANGE (206)"},
-      {C::PathTooLong, {"The filename, directory name, or volume label syntax is incorrect"},
+      {C::PathTooLong,
+       {"The filename, directory name, or volume label syntax is incorrect"},
        "Windows ERROR_INVALID_NAME (123)"},
       {C::PathTooLong, {"Invalid name"}, "seen from the disc check in a 337-character release folder on Windows"},
       // A file of the kit is missing.
@@ -100,14 +102,22 @@ FailureCause findFailureCause(std::string_view message, const std::vector<std::s
 
 const char* failureCauseId(FailureCause cause) {
   switch (cause) {
-    case FailureCause::DiskFull: return "disk-full";
-    case FailureCause::Permission: return "permission";
-    case FailureCause::FileLocked: return "file-locked";
-    case FailureCause::OutOfMemory: return "out-of-memory";
-    case FailureCause::DiscUnreadable: return "disc-unreadable";
-    case FailureCause::PathTooLong: return "path-too-long";
-    case FailureCause::KitFileMissing: return "kit-file-missing";
-    case FailureCause::None: break;
+    case FailureCause::DiskFull:
+      return "disk-full";
+    case FailureCause::Permission:
+      return "permission";
+    case FailureCause::FileLocked:
+      return "file-locked";
+    case FailureCause::OutOfMemory:
+      return "out-of-memory";
+    case FailureCause::DiscUnreadable:
+      return "disc-unreadable";
+    case FailureCause::PathTooLong:
+      return "path-too-long";
+    case FailureCause::KitFileMissing:
+      return "kit-file-missing";
+    case FailureCause::None:
+      break;
   }
   return "";
 }

@@ -6,7 +6,16 @@
 #include <string_view>
 #include <vector>
 
-enum class FailureCause { None, DiskFull, Permission, FileLocked, OutOfMemory, DiscUnreadable, PathTooLong, KitFileMissing };
+enum class FailureCause {
+  None,
+  DiskFull,
+  Permission,
+  FileLocked,
+  OutOfMemory,
+  DiscUnreadable,
+  PathTooLong,
+  KitFileMissing
+};
 
 // How many of a log's last lines are searched.
 constexpr size_t kLogTailLines = 200;

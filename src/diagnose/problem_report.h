@@ -13,8 +13,8 @@ struct App;
 constexpr uint64_t kReportLimitBytes = 10 * 1000 * 1000;
 
 struct ReportMember {
-  std::string name;  // the path inside the zip, "/" separated
-  std::string text;  // already cut and cleaned
+  std::string name;            // the path inside the zip, "/" separated
+  std::string text;            // already cut and cleaned
   uint64_t originalBytes = 0;  // before cutting
 };
 

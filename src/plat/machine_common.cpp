@@ -22,8 +22,8 @@ struct Feature {
   bool (*has)();
 };
 const Feature kFeatures[] = {
-    {"sse2", SDL_HasSSE2},   {"sse3", SDL_HasSSE3},     {"sse4.1", SDL_HasSSE41}, {"sse4.2", SDL_HasSSE42},
-    {"avx", SDL_HasAVX},     {"avx2", SDL_HasAVX2},     {"avx512f", SDL_HasAVX512F}, {"neon", SDL_HasNEON},
+    {"sse2", SDL_HasSSE2}, {"sse3", SDL_HasSSE3}, {"sse4.1", SDL_HasSSE41},    {"sse4.2", SDL_HasSSE42},
+    {"avx", SDL_HasAVX},   {"avx2", SDL_HasAVX2}, {"avx512f", SDL_HasAVX512F}, {"neon", SDL_HasNEON},
 };
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The player's folders on Windows: the known folders (moved or localised as
 // the player set them) and the account's name.
-#include <windows.h>
 #include <knownfolders.h>
 #include <lmcons.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include "plat/personal.h"
 #include "plat/text.h"

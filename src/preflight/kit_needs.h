@@ -18,7 +18,7 @@
 struct KitNeeds {
   uint64_t buildBytes = 0, gameBytes = 0, memoryBytes = 0;
   std::vector<std::string> cpuFeatures;
-  int glMajor = 0, glMinor = 0;  // 0.0: none
+  int glMajor = 0, glMinor = 0;   // 0.0: none
   size_t longestReleasePath = 0;  // 0: none
 };
 

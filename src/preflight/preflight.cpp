@@ -54,7 +54,8 @@ std::vector<PreflightFinding> runPreflight(const KitNeeds& needs, const MachineF
   std::string missing;
   for (const std::string& feature : needs.cpuFeatures) {
     // A feature this launcher cannot ask about is not held against the machine.
-    const bool known = std::find(f.knownCpuFeatures.begin(), f.knownCpuFeatures.end(), feature) != f.knownCpuFeatures.end();
+    const bool known =
+        std::find(f.knownCpuFeatures.begin(), f.knownCpuFeatures.end(), feature) != f.knownCpuFeatures.end();
     const bool has = std::find(f.cpuFeatures.begin(), f.cpuFeatures.end(), feature) != f.cpuFeatures.end();
     if (known && !has) missing += (missing.empty() ? "" : ", ") + feature;
   }
@@ -70,7 +71,8 @@ std::vector<PreflightFinding> runPreflight(const KitNeeds& needs, const MachineF
     out.push_back({.id = PreflightId::ReleaseNotWritable, .blocks = true, .detail = f.releaseDir});
 
   bool inArchive = false;
-  for (const auto& part : plat::pathFromUtf8(f.releaseDir)) inArchive = inArchive || looksLikeArchiveFolder(plat::pathToUtf8(part));
+  for (const auto& part : plat::pathFromUtf8(f.releaseDir))
+    inArchive = inArchive || looksLikeArchiveFolder(plat::pathToUtf8(part));
   if (inArchive || plat::pathInside(f.releaseDir, f.tempFolder))
     out.push_back({.id = PreflightId::TemporaryFolder, .blocks = false, .detail = f.releaseDir});
   for (const std::string& root : f.syncedRoots)
@@ -86,14 +88,22 @@ std::vector<PreflightFinding> runPreflight(const KitNeeds& needs, const MachineF
 
 const char* preflightIdName(PreflightId id) {
   switch (id) {
-    case PreflightId::DiskSpace: return "disk-space";
-    case PreflightId::Memory: return "memory";
-    case PreflightId::CpuFeatures: return "cpu-features";
-    case PreflightId::GlVersion: return "gl-version";
-    case PreflightId::ReleaseNotWritable: return "release-not-writable";
-    case PreflightId::TemporaryFolder: return "temporary-folder";
-    case PreflightId::SyncedFolder: return "synced-folder";
-    case PreflightId::PathTooLong: return "path-too-long";
+    case PreflightId::DiskSpace:
+      return "disk-space";
+    case PreflightId::Memory:
+      return "memory";
+    case PreflightId::CpuFeatures:
+      return "cpu-features";
+    case PreflightId::GlVersion:
+      return "gl-version";
+    case PreflightId::ReleaseNotWritable:
+      return "release-not-writable";
+    case PreflightId::TemporaryFolder:
+      return "temporary-folder";
+    case PreflightId::SyncedFolder:
+      return "synced-folder";
+    case PreflightId::PathTooLong:
+      return "path-too-long";
   }
   return "";
 }

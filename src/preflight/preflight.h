@@ -35,13 +35,13 @@ struct PreflightFinding {
 // Everything measured, so the rules can be tried on any machine.
 struct MachineFacts {
   std::string releaseDir;
-  uint64_t freeBytes = 0;  // where build/ and game/ go; 0 when unknown
+  uint64_t freeBytes = 0;     // where build/ and game/ go; 0 when unknown
   bool buildStarted = false;  // build/ exists: a rebuild needs only what changed
   bool gameBuilt = false;
   uint64_t memoryBytes = 0;  // 0 when unknown
   std::vector<std::string> cpuFeatures;
   std::vector<std::string> knownCpuFeatures;  // what the machine can be asked about
-  std::string glVersion;  // the launcher's own context; empty without a window
+  std::string glVersion;                      // the launcher's own context; empty without a window
   bool releaseWritable = true;
   std::string tempFolder;
   std::vector<std::string> syncedRoots;

@@ -23,8 +23,8 @@ MachineFacts measureMachine(const App& app) {
   f.knownCpuFeatures = plat::knownCpuFeatures();
   f.glVersion = glIdentity().version;
   // Asked again for the release: a player may have changed its rights meanwhile.
-  f.releaseWritable = app.releaseWritable ? !plat::pathExists(app.releaseDir) || folderWritable(app.releaseDir)
-                                          : app.userDirWritable;
+  f.releaseWritable =
+      app.releaseWritable ? !plat::pathExists(app.releaseDir) || folderWritable(app.releaseDir) : app.userDirWritable;
   f.tempFolder = plat::tempFolder();
   f.syncedRoots = plat::syncedFolderRoots();
   f.shortPathLimit = plat::shortPathLimit();

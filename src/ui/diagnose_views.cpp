@@ -75,8 +75,9 @@ void stallNotice(App& app, float W) {
          W - (kD.liveLogW + kD.dismissGap) * s);
   ImGui::SameLine(0, kD.dismissGap * s);
   const int running = app.progress.runningStep();
-  const std::string log = running >= 0 ? plat::joinPath(app.buildLogsDir, app.progress.steps[size_t(running)].key + ".log")
-                                       : app.buildLogsDir;
+  const std::string log = running >= 0
+                              ? plat::joinPath(app.buildLogsDir, app.progress.steps[size_t(running)].key + ".log")
+                              : app.buildLogsDir;
   if (button(tr("Open the live log###livelog", "Ouvrir le journal en direct###livelog"),
              ImVec2(kD.liveLogW * s, kD.stallRowH * s), Secondary, true, kD.stallFont))
     plat::shellOpen(plat::pathExists(log) ? log : app.buildLogsDir);  // asked once, on the press
@@ -113,7 +114,8 @@ void problemReportRow(App& app, const ActionRowLayout& row, float W) {
   if (!draft.open && draft.savedPath.empty() && draft.error.empty()) return;
   gap(kD.listGap);
   if (!draft.open) {
-    if (!draft.error.empty()) notice(tr("The report was not saved.", "Le rapport n'a pas été enregistré."), draft.error, kRed, W);
+    if (!draft.error.empty())
+      notice(tr("The report was not saved.", "Le rapport n'a pas été enregistré."), draft.error, kRed, W);
     else notice(tr("The report is saved:", "Le rapport est enregistré :"), draft.savedPath, kGreen, W);
     return;
   }

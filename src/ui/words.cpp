@@ -227,10 +227,11 @@ std::string preflightWords(const PreflightFinding& f) {
                  "Impossible d'écrire dans le dossier du lanceur. Déplacez-le dans un dossier à vous, par exemple dans "
                  "Documents.");
     case PreflightId::TemporaryFolder:
-      return trs("The launcher runs from a temporary folder or from inside an archive. Unzip the whole download to a "
-                 "folder of your own and start it from there.",
-                 "Le lanceur tourne depuis un dossier temporaire ou l'intérieur d'une archive. Décompressez tout le "
-                 "téléchargement dans un dossier à vous et lancez-le de là.");
+      return trs(
+          "The launcher runs from a temporary folder or from inside an archive. Unzip the whole download to a "
+          "folder of your own and start it from there.",
+          "Le lanceur tourne depuis un dossier temporaire ou l'intérieur d'une archive. Décompressez tout le "
+          "téléchargement dans un dossier à vous et lancez-le de là.");
     case PreflightId::SyncedFolder:
       return trs("The launcher's folder is kept in sync by a cloud service (",
                  "Le dossier du lanceur est synchronisé dans le nuage (") +
