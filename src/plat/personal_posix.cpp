@@ -49,5 +49,7 @@ std::string accountName() {
 
 std::string downloadsFolder() { return xdgUserDir("XDG_DOWNLOAD_DIR", "Downloads"); }
 std::string desktopFolder() { return xdgUserDir("XDG_DESKTOP_DIR", "Desktop"); }
+// Linux desktops keep documents anywhere; the picker does not offer the folder.
+std::string documentsFolder() { return {}; }
 
 }  // namespace plat

@@ -1,9 +1,12 @@
 // The player's folders on Windows: the known folders (moved or localised as
 // the player set them) and the account's name.
+#include <windows.h>
+// The known-folder identifiers are defined here rather than taken from a
+// library of GUIDs the build does not otherwise link.
+#include <initguid.h>
 #include <knownfolders.h>
 #include <lmcons.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include "plat/personal.h"
 #include "plat/text.h"
@@ -37,5 +40,6 @@ std::string accountName() {
 
 std::string downloadsFolder() { return knownFolder(FOLDERID_Downloads); }
 std::string desktopFolder() { return knownFolder(FOLDERID_Desktop); }
+std::string documentsFolder() { return knownFolder(FOLDERID_Documents); }
 
 }  // namespace plat
