@@ -21,6 +21,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 TIMEOUT = 120
 STEPS = ["verify", "extract", "configure", "tools", "recompile", "packs", "compile", "stage"]
@@ -82,6 +83,8 @@ SCHEMA = {
                    set(f) == {"id", "blocks", "text"} and f["id"] in FINDINGS and isinstance(f["blocks"], bool)
                    and isinstance(f["text"], str) and f["text"] for f in v)},
     "stalled": {"step": lambda v: v is None or v in STEPS, "silentSeconds": lambda v: is_num(v) and v >= 0},
+    "problemReport": {"file": lambda v: isinstance(v, str) and v,
+                      "members": lambda v: isinstance(v, list) and all(isinstance(x, str) for x in v)},
     "desktopEntry": {"entry": lambda v: isinstance(v, str) and v,
                      "icons": lambda v: isinstance(v, list) and all(isinstance(x, str) for x in v)},
     "error": {"error": lambda v: isinstance(v, str) and v, "message": lambda v: isinstance(v, str) and v},
@@ -525,6 +528,31 @@ def check_preflight(work, build, discs):
         fail("the text status does not show the blocking finding: %r" % out)
 
 
+def check_problem_report(rel, discs):
+    """--problem-report saves one zip of the settings, the status, the build's
+    logs and the machine, and lists what it holds; a failed build's report
+    goes in too."""
+    rel.run(["--prepare", "--disc", os.path.join(discs, "emberfall-usa.iso"), "--json"], 1,
+            extra={"VEYRA_BUILD_FAIL": "packs:No space left on device"})
+    path = os.path.join(rel.dir, "report.zip")
+    done = of(rel.run(["--problem-report", path, "--json"], 0), "problemReport")
+    if not done or done[-1]["file"] != path:
+        fail("--problem-report: %r" % done)
+    with zipfile.ZipFile(path) as z:
+        names = set(z.namelist())
+        status = json.loads(z.read("status.json").decode("utf-8"))
+        system = z.read("system.txt").decode("utf-8")
+    for name in ("launcher.ini", "status.json", "system.txt", "build/error-report.txt", "build/logs/packs.log"):
+        if name not in names:
+            fail("the problem report lacks %s: %r" % (name, sorted(names)))
+    if names != set(done[-1]["members"]):
+        fail("the problem report's list differs from its zip: %r" % done[-1]["members"])
+    if status["event"] != "status" or "preflight" not in status or "Processor:" not in system:
+        fail("the problem report's status or system: %r %r" % (status, system))
+    if rel.run(["--json", "--problem-report"], 2)[-1]["error"] != "usage":
+        fail("--problem-report without a file is not a usage error")
+
+
 def check_small_tmpfs(work, build):
     """A release on a drive too small for the demo kit's needs gives disk-space."""
     if os.geteuid() != 0 or not shutil.which("mount"):
@@ -604,6 +632,7 @@ def main():
         check_one_launcher(Release(work, "one", build, None), discs)
         check_failed_build(Release(work, "failed", build, None), discs)
         check_preflight(work, build, discs)
+        check_problem_report(Release(work, "report", build, None), discs)
         check_small_tmpfs(work, build)
         check_text_output(Release(work, "text", build, None), discs)
         print("headless: ok")

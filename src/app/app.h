@@ -165,6 +165,10 @@ struct App {
   void stopBuild();
   std::string failedStepLog() const;
   std::string buildErrorReport() const;
+  // Where the last failed build's report is kept for a later problem report;
+  // written when a build fails, removed when one succeeds.
+  std::string keptErrorReportPath() const;
+  void keepBuildErrorReport() const;
   // Game.
   void launchGame();
   void pollGame();

@@ -137,6 +137,9 @@ std::vector<ReportMember> collectProblemReport(const App& app, const std::string
   if (!app.progress.failedStep.empty() || app.stage == Failed) {
     const std::string report = app.buildErrorReport();
     out.push_back({"build/error-report.txt", report, report.size()});
+  } else {
+    // A failure seen by an earlier run of the launcher.
+    addFile(out, app.keptErrorReportPath(), "build/error-report.txt", kLogTailBytes);
   }
   for (const plat::FileEntry& log : newest(app.buildLogsDir, ".log", 16))
     addFile(out, log.path, "build/logs/" + baseName(log.path), kLogTailBytes);

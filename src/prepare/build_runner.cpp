@@ -2,6 +2,8 @@
 // request and turns its end into ready, stopped or failed. The time spent is
 // banked in launcher.ini once per run so that a resumed preparation reports
 // the sum over all its runs.
+#include <filesystem>
+
 #include "app/activity.h"
 #include "app/app.h"
 #include "app/digest.h"
@@ -90,6 +92,8 @@ void App::pollBuild() {
     refreshReleaseInfo();
     stage = Ready;
     status = {StatusKind::Ready, settings.lastBuildSeconds};
+    std::error_code ec;
+    std::filesystem::remove(plat::pathFromUtf8(keptErrorReportPath()), ec);  // it spoke of an older run
   } else if (stopRequested) {
     stage = Ready;
     status = {StatusKind::Stopped, 0};
@@ -102,6 +106,7 @@ void App::pollBuild() {
     }
     diagnosis.buildCause = diagnoseBuildFailure(*this, code);
     stage = Failed;
+    keepBuildErrorReport();
   }
 }
 
