@@ -11,6 +11,7 @@
 #include <imgui_internal.h>
 
 #include "app/app.h"
+#include "app/headless.h"
 #include "app/window.h"
 #include "picker_folder.h"
 #include "plat/listing.h"
@@ -113,6 +114,37 @@ int main(int argc, char** argv) {
                              "DONE tools x 75", "DONE recompile x 61", "PROGRESS packs", "DONE packs x 540",
                              "PROGRESS compile", "PERCENT compile 37"})
       app.progress.feed(line, now - 400);
+  };
+  // A kit that asks for more than any machine has: one finding that blocks, one that warns.
+  touch(out / "greedy-kit" / "kit_manifest.json");
+  if (FILE* f = plat::openFile(plat::pathToUtf8(out / "greedy-kit" / "kit_manifest.json"), "wb")) {
+    std::fputs("{\"needs\": {\"buildSpaceGB\": 900000, \"gameSpaceGB\": 900000, \"memoryGB\": 900000}}\n", f);
+    std::fclose(f);
+  }
+  auto preflight = [&](App& app) {
+    prepared(app, false);
+    app.kitDir = plat::pathToUtf8(out / "greedy-kit");
+    fs::create_directories(release);  // free space is measured on a folder that is there
+  };
+  auto failedWithCause = [&](App& app) {
+    prepared(app, false);
+    app.stage = Failed;
+    app.progress.failedStep = "compile";
+    app.progress.errorMessage = "cc1plus: out of memory allocating 65536 bytes after a total of 1811939328 bytes";
+    app.diagnosis.buildCause = FailureCause::OutOfMemory;
+  };
+  auto stalled = [&](App& app) {
+    preparing(app);
+    app.diagnosis.stall.stalled = true;
+    app.diagnosis.stall.lastNewsAt = plat::nowSeconds() - 7 * 60 - 12;
+  };
+  auto reportList = [&](App& app) {
+    prepared(app, true);
+    app.currentTab = 2;
+    app.launcherIniPath = plat::pathToUtf8(out / "user" / "launcher.ini");
+    touch(out / "user" / "launcher.ini");
+    app.diagnosis.report.open = true;
+    app.diagnosis.report.members = collectProblemReport(app, statusJsonLine(app));
   };
   const std::string pickerDir = plat::pathToUtf8(pickerFolder(out));
   // A user folder with a few backups, as a season of play leaves it.
@@ -279,6 +311,30 @@ int main(int argc, char** argv) {
        [&](App& a) {
          prepared(a, true);
          a.currentTab = 2;
+         uiFrench = true;
+       }},
+      {"preflight", [&](App& a) { preflight(a); }},
+      {"preflight-fr",
+       [&](App& a) {
+         preflight(a);
+         uiFrench = true;
+       }},
+      {"failure-advice", [&](App& a) { failedWithCause(a); }},
+      {"failure-advice-fr",
+       [&](App& a) {
+         failedWithCause(a);
+         uiFrench = true;
+       }},
+      {"stall", [&](App& a) { stalled(a); }},
+      {"stall-fr",
+       [&](App& a) {
+         stalled(a);
+         uiFrench = true;
+       }},
+      {"report-list", [&](App& a) { reportList(a); }},
+      {"report-list-fr",
+       [&](App& a) {
+         reportList(a);
          uiFrench = true;
        }},
       {"maintenance-portable-fr",

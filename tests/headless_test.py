@@ -27,6 +27,10 @@ import zipfile
 TIMEOUT = 120
 STEPS = ["verify", "extract", "configure", "tools", "recompile", "packs", "compile", "stage"]
 REASONS = {"another-game", "modified", "missing", "not-an-image", "could-not-check"}
+FINDINGS = {"disk-space", "memory", "cpu-features", "gl-version", "release-not-writable", "temporary-folder",
+            "synced-folder", "path-too-long"}
+CAUSES = {"disk-full", "permission", "file-locked", "out-of-memory", "disc-unreadable", "path-too-long",
+          "kit-file-missing"}
 
 
 def fail(message):
@@ -76,7 +80,13 @@ SCHEMA = {
                "releaseWritable": lambda v: isinstance(v, bool), "gameDir": lambda v: isinstance(v, str) and v,
                "buildDir": lambda v: isinstance(v, str) and v, "keptRelease": text_or_null,
                "rolledBackVersion": text_or_null, "rolledBackAt": text_or_null,
-               "crashReports": lambda v: isinstance(v, list) and all(isinstance(x, str) for x in v)},
+               "crashReports": lambda v: isinstance(v, list) and all(isinstance(x, str) for x in v),
+               "preflight": lambda v: isinstance(v, list) and all(
+                   set(f) == {"id", "blocks", "text"} and f["id"] in FINDINGS and isinstance(f["blocks"], bool)
+                   and isinstance(f["text"], str) and f["text"] for f in v)},
+    "stalled": {"step": lambda v: v is None or v in STEPS, "silentSeconds": lambda v: is_num(v) and v >= 0},
+    "problemReport": {"file": lambda v: isinstance(v, str) and v,
+                      "members": lambda v: isinstance(v, list) and all(isinstance(x, str) for x in v)},
     "desktopEntry": {"entry": lambda v: isinstance(v, str) and v,
                      "icons": lambda v: isinstance(v, list) and all(isinstance(x, str) for x in v)},
     "rolledBack": {"version": lambda v: isinstance(v, str) and v, "from": text_or_null},
@@ -98,6 +108,8 @@ def check_events(stdout, what):
         for name, ok in fields.items():
             if name not in obj or not ok(obj[name]):
                 fail("%s: bad or missing %r in %r" % (what, name, line))
+        if "cause" in obj and (obj["event"] not in ("result", "verify", "error") or obj["cause"] not in CAUSES):
+            fail("%s: a cause where none belongs, or an unknown one: %r" % (what, line))
         if obj["event"] == "result":
             if (obj["result"] == "failed") != ("report" in obj) or (obj["result"] == "failed") != (
                     obj["failedStep"] is not None):
@@ -483,8 +495,84 @@ def check_failed_build(rel, discs):
     report = result["report"]
     if "Step: packs\nMessage: No space left on device" not in report or "--- packs.log" not in report:
         fail("failed build's report: %r" % report)
+    if result.get("cause") != "disk-full" or "\nLikely cause: The drive is full. " not in report:
+        fail("failed build's likely cause: %r" % result)
     if last_state(events).get("packs") != "failed":
         fail("failed build: the packs step is not failed: %r" % last_state(events))
+
+
+def set_needs(rel, needs):
+    path = os.path.join(rel.dir, "kit", "kit_manifest.json")
+    with open(path) as f:
+        manifest = json.load(f)
+    manifest["needs"] = needs
+    with open(path, "w") as f:
+        json.dump(manifest, f)
+
+
+def check_preflight(work, build, discs):
+    """--status lists the findings; a blocking one stops --prepare before it starts."""
+    rel = Release(work, "preflight", build, None)
+    findings = rel.run(["--status", "--json"], 0)[0]["preflight"]
+    if any(f["blocks"] for f in findings):
+        fail("the demo kit's needs block this machine: %r" % findings)
+    set_needs(rel, {"buildSpaceGB": 900000, "memoryGB": 900000})
+    findings = {f["id"]: f for f in rel.run(["--status", "--json"], 0)[0]["preflight"]}
+    if not findings.get("disk-space", {}).get("blocks") or findings.get("memory", {}).get("blocks") is not False:
+        fail("preflight in --status: %r" % findings)
+    events = rel.run(["--prepare", "--disc", os.path.join(discs, "emberfall-usa.iso"), "--json"], 1)
+    errors = of(events, "error")
+    if not errors or errors[-1]["error"] != "preflight" or errors[-1].get("id") != "disk-space" or of(events, "step"):
+        fail("a blocking finding did not stop --prepare: %r" % events)
+    if os.path.exists(os.path.join(rel.dir, "build")):
+        fail("--prepare started a build despite the blocking finding")
+    out = rel.run(["--status"], 0, json_out=False)
+    if "Blocks: Not enough free space" not in out:
+        fail("the text status does not show the blocking finding: %r" % out)
+
+
+def check_problem_report(rel, discs):
+    """--problem-report saves one zip of the settings, the status, the build's
+    logs and the machine, and lists what it holds; a failed build's report
+    goes in too."""
+    rel.run(["--prepare", "--disc", os.path.join(discs, "emberfall-usa.iso"), "--json"], 1,
+            extra={"VEYRA_BUILD_FAIL": "packs:No space left on device"})
+    path = os.path.join(rel.dir, "report.zip")
+    done = of(rel.run(["--problem-report", path, "--json"], 0), "problemReport")
+    if not done or done[-1]["file"] != path:
+        fail("--problem-report: %r" % done)
+    with zipfile.ZipFile(path) as z:
+        names = set(z.namelist())
+        status = json.loads(z.read("status.json").decode("utf-8"))
+        system = z.read("system.txt").decode("utf-8")
+    for name in ("launcher.ini", "status.json", "system.txt", "build/error-report.txt", "build/logs/packs.log"):
+        if name not in names:
+            fail("the problem report lacks %s: %r" % (name, sorted(names)))
+    if names != set(done[-1]["members"]):
+        fail("the problem report's list differs from its zip: %r" % done[-1]["members"])
+    if status["event"] != "status" or "preflight" not in status or "Processor:" not in system:
+        fail("the problem report's status or system: %r %r" % (status, system))
+    if rel.run(["--json", "--problem-report"], 2)[-1]["error"] != "usage":
+        fail("--problem-report without a file is not a usage error")
+
+
+def check_small_tmpfs(work, build):
+    """A release on a drive too small for the demo kit's needs gives disk-space."""
+    if os.geteuid() != 0 or not shutil.which("mount"):
+        print("headless: small tmpfs skipped (not root)")
+        return
+    mnt = os.path.join(work, "small-drive")
+    os.makedirs(mnt)
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m", "tmpfs", mnt]).returncode != 0:
+        print("headless: small tmpfs skipped (mount refused)")
+        return
+    try:
+        rel = Release(mnt, "release", build, None)
+        findings = {f["id"]: f for f in rel.run(["--status", "--json"], 0)[0]["preflight"]}
+        if not findings.get("disk-space", {}).get("blocks"):
+            fail("a release on a 64 MB drive has no disk-space finding: %r" % findings)
+    finally:
+        subprocess.run(["umount", "-l", mnt])
 
 
 def check_text_output(rel, discs):
@@ -593,6 +681,9 @@ def main():
         check_stop_and_resume(Release(work, "resume", build, None), discs)
         check_one_launcher(Release(work, "one", build, None), discs)
         check_failed_build(Release(work, "failed", build, None), discs)
+        check_preflight(work, build, discs)
+        check_problem_report(Release(work, "report", build, None), discs)
+        check_small_tmpfs(work, build)
         check_text_output(Release(work, "text", build, None), discs)
         check_rollback(Release(work, "rollback", build, None))
         print("headless: ok")

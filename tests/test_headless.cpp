@@ -76,10 +76,11 @@ TEST(Headless, JsonLineFields) {
                                .null("none")
                                .field("list", std::vector<std::string>{"a", "é"})
                                .field("nothing", std::vector<std::string>{})
+                               .field("objects", std::vector<JsonLine>{JsonLine().field("id", "a"), JsonLine()})
                                .text();
   EXPECT_EQ(line,
             "{\"event\":\"status\",\"text\":\"a \\\"b\\\"\",\"empty\":null,\"full\":\"x\",\"yes\":true,\"count\":3,"
             "\"big\":5000000000,\"seconds\":75.3,\"elapsed\":0.33,\"none\":null,\"list\":[\"a\",\"é\"],"
-            "\"nothing\":[]}\n");
+            "\"nothing\":[],\"objects\":[{\"id\":\"a\"},{}]}\n");
   EXPECT_EQ(JsonLine().text(), "{}\n");
 }

@@ -82,10 +82,13 @@ const char* const kUpdateVersion = "9.9.9";
 
 // Buttons that hand something to the desktop (a browser, a file manager): a
 // test must not start those, and their effect lies outside the launcher.
+// clang-format off
 const std::set<std::string> kDesktopButtons = {
     "Lanternwick ›", "Open the release page", "Ouvrir la page de la version", "Open crash report",
     "Ouvrir le rapport de plantage", "Open log", "Ouvrir le journal", "Open saves folder",
-    "Dossier des sauvegardes", "Open game logs", "Journaux du jeu", "Open build logs", "Journaux de préparation"};
+    "Dossier des sauvegardes", "Open game logs", "Journaux du jeu", "Open build logs", "Journaux de préparation",
+    "Open the live log", "Ouvrir le journal en direct", "Save the report", "Enregistrer le rapport"};
+// clang-format on
 // The buttons a screen names as its default: the only ones Enter may press
 // before the player has moved the keyboard focus.
 const std::set<std::string> kDefaultButtons = {
@@ -334,7 +337,8 @@ struct Model {
       << 'x' << a.video.height << a.video.videoSaved << uiFrench << a.quitNow << a.whatsNewOpen << a.quitConfirmOpen
       << '|' << int(a.status.kind) << a.gameStartError << a.crashReport << int(a.updateNote.kind) << a.updateNote.detail
       << '|' << clipboardWrites << dialogsCancelled << serverRequests() << '|' << a.discPicker.open
-      << a.discPicker.folder << '|' << a.discPicker.selected;
+      << a.discPicker.folder << '|' << a.discPicker.selected << '|' << a.diagnosis.preflight.dismissed.size()
+      << a.diagnosis.report.open << a.diagnosis.report.savedPath << a.diagnosis.report.error;
     for (const ImGuiPopupData& p : GImGui->OpenPopupStack) o << ",p" << p.PopupId;
     return o.str();
   }

@@ -12,6 +12,7 @@
 #include "app/activity.h"
 #include "app/app.h"
 #include "app/digest.h"
+#include "preflight/preflight_app.h"
 #include "ui/style.h"
 #include "ui/ui.h"
 #include "ui/views.h"
@@ -1038,6 +1039,20 @@ TEST_F(ViewsFixture, EveryChangeOnScreenChangesTheDigest) {
     {"builtFromCommit",            built,     [](ViewsFixture& f) { f.app->builtFromCommit = "old"; }},
     {"whatsNewText",               onTab(0),  [](ViewsFixture& f) { f.app->whatsNewText = "- New."; }},
     {"quitConfirmOpen",            preparing, [](ViewsFixture& f) { f.app->quitConfirmOpen = true; }},
+    {"a preflight finding",        onTab(0),  [](ViewsFixture& f) { f.app->diagnosis.preflight.findings.push_back(
+                                                                    {.id = PreflightId::Memory, .have = 1, .need = 9}); }},
+    {"a dismissed warning",        [](ViewsFixture& f) { refreshPreflight(*f.app);  // measured first, then added to
+                                                         f.app->diagnosis.preflight.findings.push_back(
+                                                           {.id = PreflightId::Memory, .have = 1, .need = 9}); },
+                                              [](ViewsFixture& f) { dismissFinding(*f.app, PreflightId::Memory); }},
+    {"the build's likely cause",   [](ViewsFixture& f) { f.app->stage = Failed; },
+                                              [](ViewsFixture& f) { f.app->diagnosis.buildCause = FailureCause::DiskFull; }},
+    {"the disc's likely cause",    [](ViewsFixture& f) { f.app->discRejection = DiscRejection::NotAnImage; },
+                                              [](ViewsFixture& f) { f.app->diagnosis.discCause = FailureCause::OutOfMemory; }},
+    {"the stall",                  preparing, [](ViewsFixture& f) { f.app->diagnosis.stall.stalled = true; }},
+    {"the problem report's list",  onTab(2),  [](ViewsFixture& f) { f.app->diagnosis.report.open = true;
+                                                                    f.app->diagnosis.report.members = {{"a.txt", "x", 1}}; }},
+    {"the saved problem report",   onTab(2),  [](ViewsFixture& f) { f.app->diagnosis.report.savedPath = "/d/r.zip"; }},
     {"the language",               onTab(0),  [](ViewsFixture&) { uiFrench = true; }},
   };
   // clang-format on

@@ -3,6 +3,7 @@
 
 #include "plat/shell.h"
 #include "plat/text.h"
+#include "preflight/preflight_app.h"
 
 bool uiFrench = false;
 
@@ -29,4 +30,5 @@ void refreshDiskFacts(App& app) {
   d.gameFiles = plat::pathExists(app.gameExe) && plat::pathExists(app.gameElf);
   d.logsFolder = plat::pathExists(app.logsDir);
   d.buildLogsFolder = plat::pathExists(app.buildLogsDir);
+  refreshPreflight(app);
 }

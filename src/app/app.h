@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "access/access.h"
+#include "diagnose/diagnosis.h"
 #include "plat/process.h"
 #include "plat/shell.h"
 #include "prepare/disc_check.h"
@@ -143,6 +144,9 @@ struct App {
   // The release the last update replaced, kept to go back to; empty when none.
   std::string keptRelease;
 
+  // The preflight's findings, the likely cause of the last failure, the stall watch.
+  Diagnosis diagnosis;
+
   std::string releaseCommit, releaseVersion, builtFromCommit;
   bool timeBanked = false;
   std::string whatsNewText, whatsNewVersion;
@@ -178,6 +182,10 @@ struct App {
   void stopBuild();
   std::string failedStepLog() const;
   std::string buildErrorReport() const;
+  // Where the last failed build's report is kept for a later problem report;
+  // written when a build fails, removed when one succeeds.
+  std::string keptErrorReportPath() const;
+  void keepBuildErrorReport() const;
   // Game.
   void launchGame();
   void pollGame();
@@ -192,7 +200,8 @@ struct App {
 extern bool uiFrench;
 extern float uiScale;
 
-// Reads the disk facts the views show into `app.disk`.
+// Reads the disk facts the views show into `app.disk`, and measures the
+// preflight again once its last measure is a few seconds old.
 void refreshDiskFacts(App& app);
 
 std::string resolveUserDir();

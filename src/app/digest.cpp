@@ -5,8 +5,8 @@ namespace {
 
 using DigestPart = void (*)(Digest&, App&);
 constexpr DigestPart kDigestParts[] = {
-    digestShell,       digestDiscCheck,     digestBuild,   digestGame,           digestReleaseInfo,
-    digestUpdateCheck, digestUpdateInstall, digestPlayTab, digestMaintenanceTab, digestAccess,
+    digestShell,         digestDiscCheck, digestBuild,          digestGame,   digestReleaseInfo, digestUpdateCheck,
+    digestUpdateInstall, digestPlayTab,   digestMaintenanceTab, digestAccess, digestDiagnosis,
 };
 
 }  // namespace

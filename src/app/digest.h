@@ -31,6 +31,7 @@ void digestUpdateInstall(Digest& d, App& app);   // update/update_install.cpp
 void digestPlayTab(Digest& d, App& app);         // ui/play_tab.cpp: the disc's presence, free space, the game's files
 void digestMaintenanceTab(Digest& d, App& app);  // ui/maintenance_tab.cpp: the log folders, the user folder
 void digestAccess(Digest& d, App& app);          // access/access.cpp: the system's contrast and motion
+void digestDiagnosis(Digest& d, App& app);       // diagnose/diagnosis.cpp: findings, causes, the stall, the report
 
 // All the parts together.
 size_t pictureDigest(App& app);

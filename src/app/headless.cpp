@@ -14,10 +14,11 @@
 
 #include "app/app.h"
 #include "app/desktop_entry.h"
-#include "app/json_line.h"
 #include "app/headless_player.h"
+#include "app/json_line.h"
 #include "app/options.h"
 #include "app/single_instance.h"
+#include "diagnose/problem_report.h"
 #include "game/game_run.h"
 #include "plat/console.h"
 #include "plat/layout.h"
@@ -25,6 +26,7 @@
 #include "plat/process.h"
 #include "plat/shell.h"
 #include "plat/text.h"
+#include "preflight/preflight_app.h"
 #include "prepare/disc_check.h"
 #include "prepare/duration.h"
 #include "prepare/progress.h"
@@ -41,6 +43,12 @@ constexpr int kPollMs = 50;
 constexpr double kProgressInterval = 0.25;
 
 JsonLine event(const char* name) { return JsonLine().field("event", name); }
+
+// A likely cause is named only when one was found.
+JsonLine& withCause(JsonLine& j, FailureCause cause) {
+  if (cause != FailureCause::None) j.field("cause", failureCauseId(cause));
+  return j;
+}
 
 // Where everything the commands say goes. With --json only JSON objects reach
 // standard output; otherwise plain lines, and on a terminal one progress line
@@ -64,7 +72,11 @@ struct Out {
     clearLive();
     plat::writeText(stdout, text + "\n");
   }
-  void emit(const JsonLine& object) { object.write(stdout); }
+  std::string* capture = nullptr;  // set: objects are kept here instead (the problem report's status)
+  void emit(const JsonLine& object) {
+    if (capture) *capture += object.text();
+    else object.write(stdout);
+  }
   void progress(const std::string& text) {
     const size_t w = width(text);
     std::string padded = "\r" + text;
@@ -75,12 +87,12 @@ struct Out {
   // A failure a person must see: JSON on standard output, a plain line on
   // standard error otherwise.
   void error(const char* code, const std::string& message, const char* extraKey = nullptr,
-             const std::string& extraValue = {}) {
+             const std::string& extraValue = {}, FailureCause cause = FailureCause::None) {
     if (json) {
       JsonLine j = event("error");
       j.field("error", code).field("message", message);
       if (extraKey) j.field(extraKey, extraValue);
-      emit(j);
+      emit(withCause(j, cause));
     } else {
       clearLive();
       plat::writeText(stderr, message + "\n");
@@ -133,6 +145,15 @@ const char* rejectionCode(DiscRejection kind) {
   return "not-an-image";
 }
 
+// The preflight's findings, as --status --json lists them.
+std::vector<JsonLine> preflightJson(const App& app) {
+  std::vector<JsonLine> list;
+  for (const PreflightFinding& f : app.diagnosis.preflight.findings)
+    list.push_back(
+        JsonLine().field("id", preflightIdName(f.id)).field("blocks", f.blocks).field("text", preflightWords(f)));
+  return list;
+}
+
 struct Command {
   App& app;
   const Options& options;
@@ -175,10 +196,12 @@ struct Command {
       j.field("image", path).field("accepted", accepted);
       if (accepted) j.null("reason");
       else j.field("reason", rejectionCode(app.discRejection));
-      out.emit(j.field("message", message).field("detail", app.discCheckOutput));
+      j.field("message", message).field("detail", app.discCheckOutput);
+      out.emit(withCause(j, app.diagnosis.discCause));
     } else {
       out.line(message);
       if (!app.discCheckOutput.empty()) out.line("  " + app.discCheckOutput);
+      if (app.diagnosis.discCause != FailureCause::None) out.line(likelyCauseLine(app.diagnosis.discCause));
     }
     return accepted ? kExitOk : kExitFailed;
   }
@@ -269,7 +292,7 @@ struct Command {
       if (ready || wasStopped) j.null("failedStep");
       else j.field("failedStep", app.progress.failedStep);
       j.field("message", message);
-      if (!ready && !wasStopped) j.field("report", app.buildErrorReport());
+      if (!ready && !wasStopped) withCause(j.field("report", app.buildErrorReport()), app.diagnosis.buildCause);
       out.emit(j);
     } else if (ready || wasStopped) {
       out.line(message);
@@ -278,12 +301,30 @@ struct Command {
       out.line(trs("At: ", "Étape : ") + stepLabel(app.progress.failedStep));
       out.line(message);
       out.line(stoppedAdvice(app.progress.failedStep, message));
+      if (app.diagnosis.buildCause != FailureCause::None) out.line(likelyCauseLine(app.diagnosis.buildCause));
       out.line(trs("Log: ", "Journal : ") + app.failedStepLog());
       out.line("");
       out.line(trs("Details to send to us:", "Détails à nous envoyer :"));
       out.line(app.buildErrorReport());
     }
     return ready ? kExitOk : wasStopped ? kExitStopped : kExitFailed;
+  }
+
+  // The stall watch's notice, once per silence.
+  void reportStall() {
+    const int running = app.progress.runningStep();
+    const std::string step = running >= 0 ? app.progress.steps[size_t(running)].key : std::string();
+    const double silent = silentSeconds(app.diagnosis.stall, plat::nowSeconds());
+    if (out.json) out.emit(event("stalled").fieldOrNull("step", step).field("silentSeconds", silent));
+    else out.line(stallWords(silent));
+  }
+
+  // The preflight's findings as lines (the warnings only when `all` is false).
+  void reportFindings(bool all) {
+    if (out.json) return;
+    for (const PreflightFinding& f : app.diagnosis.preflight.findings)
+      if (all || !f.blocks)
+        out.line((f.blocks ? trs("Blocks: ", "Bloque : ") : trs("Warning: ", "Attention : ")) + preflightWords(f));
   }
 
   int prepare() {
@@ -301,6 +342,12 @@ struct Command {
       stopped();
       return kExitStopped;
     }
+    refreshPreflight(app, true);
+    if (const PreflightFinding* block = blockingFinding(app)) {
+      out.error("preflight", preflightWords(*block), "id", preflightIdName(block->id));
+      return kExitFailed;
+    }
+    reportFindings(false);
     app.startBuild();
     shownStates.assign(app.progress.steps.size(), StepState::Pending);
     if (app.building && !out.json)
@@ -312,7 +359,9 @@ struct Command {
       // The Stop button's path: the script ends, its time is banked, and the
       // next poll that sees it gone decides the outcome.
       if (plat::stopRequested() && !app.stopRequested) app.stopBuild();
+      const bool wasStalled = app.diagnosis.stall.stalled;
       app.pollBuild();
+      if (app.diagnosis.stall.stalled && !wasStalled) reportStall();
       reportStepChanges();
       if (app.building) {
         reportProgress(plat::nowSeconds());
@@ -348,8 +397,9 @@ struct Command {
                     "Un nouveau code est installé : --prepare reconstruit le jeu (seulement ce qui a changé)."));
     app.launchGame();
     if (!app.gameRunning) {
-      out.error("game-could-not-start", trs("The game could not start.", "Le jeu n'a pas pu démarrer.") +
-                                            std::string(" ") + app.gameStartError);
+      out.error("game-could-not-start",
+                trs("The game could not start.", "Le jeu n'a pas pu démarrer.") + std::string(" ") + app.gameStartError,
+                nullptr, {}, findFailureCause(app.gameStartError, {}));
       return kExitFailed;
     }
     if (out.json) out.emit(event("game").field("state", "started").null("exitCode").null("crashReport"));
@@ -419,6 +469,23 @@ struct Command {
     return kExitOk;
   }
 
+  // --- problem report -----------------------------------------------------
+
+  int problemReport(const std::string& path) {
+    std::string error;
+    const std::vector<ReportMember> members = collectProblemReport(app, statusJsonLine(app));
+    if (!writeReportZip(path, members, error)) {
+      out.error("problem-report",
+                trs("The problem report was not saved: ", "Le rapport n'a pas été enregistré : ") + error);
+      return kExitFailed;
+    }
+    std::vector<std::string> names;
+    for (const ReportMember& m : members) names.push_back(m.name);
+    if (out.json) out.emit(event("problemReport").field("file", path).field("members", names));
+    else out.line(trs("Problem report saved: ", "Rapport de problème enregistré : ") + path);
+    return kExitOk;
+  }
+
   // --- status -------------------------------------------------------------
 
   int status() {
@@ -428,6 +495,7 @@ struct Command {
     const bool rebuild = needsRebuild(app);
     const bool discThere = !app.settings.disc.empty() && plat::pathExists(app.settings.disc);
     const std::string kept = keptRelease(updateDir(app));
+    refreshPreflight(app, true);
     if (out.json) {
       JsonLine j = event("status");
       j.field("launcherVersion", launcherVersion)
@@ -457,7 +525,7 @@ struct Command {
       else j.null("rolledBackAt");
       if (app.settings.built) j.field("lastBuildSeconds", app.settings.lastBuildSeconds);
       else j.null("lastBuildSeconds");
-      out.emit(j.field("crashReports", reports));
+      out.emit(j.field("crashReports", reports).field("preflight", preflightJson(app)));
       return kExitOk;
     }
     const std::string colon = trs(": ", " : ");
@@ -504,11 +572,22 @@ struct Command {
                app.settings.rolledBackVersion + trs(", on ", ", le ") + utcText(app.settings.rolledBackAt));
     out.line(trs("Crash reports", "Rapports de plantage") + colon + std::to_string(reports.size()));
     for (const std::string& r : reports) out.line("  " + r);
+    reportFindings(true);
     return kExitOk;
   }
 };
 
 }  // namespace
+
+std::string statusJsonLine(App& app) {
+  static const Options none;
+  std::string line;
+  Out out;
+  out.json = true;
+  out.capture = &line;
+  Command{app, none, out, {}, -1, {}}.status();
+  return line;
+}
 
 bool parseVideoSize(const std::string& text, int& width, int& height) {
   const size_t x = text.find('x');
@@ -524,9 +603,11 @@ bool parseVideoSize(const std::string& text, int& width, int& height) {
 
 std::string headlessUsageError(const Options& o) {
   const int commands = int(o.verify) + int(o.prepare) + int(o.play) + int(o.status) + int(o.installDesktopEntry) +
-                       int(o.rollback) + int(o.backupSaves) + int(o.restoreSavesGiven) + int(o.addToSteam) + int(o.removeFromSteam);
+                       int(o.rollback) + int(o.backupSaves) + int(o.restoreSavesGiven) + int(o.addToSteam) +
+                       int(o.removeFromSteam) + int(o.problemReportGiven);
   if (commands > 1) return "Give one command: --verify, --prepare, --play, --status or another of --help's.";
   if (o.restoreSavesGiven && o.restoreSaves.empty()) return "--restore-saves needs a backup file.";
+  if (o.problemReportGiven && o.problemReport.empty()) return "--problem-report needs a file name.";
   if (commands == 0) return "--json, --disc, --video-mode and --video-size go with a command; see --help.";
   if (o.verify && o.verifyImage.empty()) return "--verify needs a disc image.";
   if (o.discGiven && !o.prepare) return "--disc goes with --prepare.";
@@ -579,6 +660,7 @@ int runHeadless(const Options& options) {
   if (options.status) code = command.status();
   else if (options.installDesktopEntry) code = command.installEntry();
   else if (options.rollback) code = command.rollback();
+  else if (options.problemReportGiven) code = command.problemReport(absolutePath(options.problemReport));
   else if (options.verify) code = command.missingRelease() ? kExitUsage : command.verify(options.verifyImage);
   else if (options.prepare) code = command.prepare();
   else if (options.play) code = command.play();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+struct App;
 struct Options;
 
 // Exit codes of the headless commands.
@@ -18,6 +19,8 @@ constexpr int kExitStopped = 130; // stopped by Ctrl+C or another stop request
 // Runs the command the options name; returns the exit code.
 int runHeadless(const Options& options);
 
+// What --status --json prints for this App, as one line.
+std::string statusJsonLine(App& app);
 // The usage error for these options, or empty when they name one valid command.
 std::string headlessUsageError(const Options& options);
 // Reads "WIDTHxHEIGHT" (digits only, at least 160 x 120); false otherwise.

@@ -42,6 +42,13 @@ JsonLine& JsonLine::field(const char* name, const std::vector<std::string>& valu
   return *this;
 }
 
+JsonLine& JsonLine::field(const char* name, const std::vector<JsonLine>& objects) {
+  key(name).body += "[";
+  for (size_t i = 0; i < objects.size(); i++) body += (i ? "," : "") + objects[i].object();
+  body += "]";
+  return *this;
+}
+
 JsonLine& JsonLine::fieldOrNull(const char* name, const std::string& value) {
   return value.empty() ? null(name) : field(name, value);
 }
@@ -51,7 +58,9 @@ JsonLine& JsonLine::null(const char* name) {
   return *this;
 }
 
-std::string JsonLine::text() const { return (body.empty() ? std::string("{") : body) + "}\n"; }
+std::string JsonLine::object() const { return (body.empty() ? std::string("{") : body) + "}"; }
+
+std::string JsonLine::text() const { return object() + "\n"; }
 
 void JsonLine::write(FILE* out) const { plat::writeText(out, text()); }
 

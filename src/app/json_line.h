@@ -18,6 +18,8 @@ struct JsonLine {
   JsonLine& field(const char* name, long long value);
   JsonLine& field(const char* name, double value, int decimals = 1);
   JsonLine& field(const char* name, const std::vector<std::string>& values);
+  // A list of objects, each written as it stands (no line end inside).
+  JsonLine& field(const char* name, const std::vector<JsonLine>& objects);
   // The text, or null when it is empty.
   JsonLine& fieldOrNull(const char* name, const std::string& value);
   JsonLine& null(const char* name);
@@ -30,6 +32,7 @@ struct JsonLine {
  private:
   std::string body;
   JsonLine& key(const char* name);
+  std::string object() const;
 };
 
 // A JSON string literal for UTF-8 text, quotes included. Bytes that are not

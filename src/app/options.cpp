@@ -58,7 +58,10 @@ Options parseOptions(const std::vector<std::string>& args) {
       o.restoreSaves = value();
     } else if (a == "--add-to-steam") o.addToSteam = true;
     else if (a == "--remove-from-steam") o.removeFromSteam = true;
-    else if (a == "--json") o.json = true;
+    else if (a == "--problem-report") {
+      o.problemReportGiven = true;
+      o.problemReport = value();
+    } else if (a == "--json") o.json = true;
     else if (a == "--help") o.help = true;
   }
   return o;
@@ -85,7 +88,9 @@ std::string helpText(const HelpPlatform& platform) {
       "  --play                 start the prepared game and wait for it to end\n"
       "  --video-mode MODE      with --play: windowed, fullscreen or borderless (saved in video.ini)\n"
       "  --video-size WxH       with --play: the game's window size, e.g. 1280x720 (saved in video.ini)\n"
-      "  --status               what the launcher knows: release, disc, game, crash reports\n";
+      "  --status               what the launcher knows: release, disc, game, crash reports\n"
+      "  --problem-report FILE  save a problem report (a zip of settings, logs and the machine's\n"
+      "                         description, your home folder and name left out) to FILE\n";
   if (platform.desktopEntry)
     text +=
         "  --install-desktop-entry  add this launcher to the desktop's application menu:\n"

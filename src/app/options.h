@@ -45,6 +45,8 @@ struct Options {
   bool rollback = false;
   bool backupSaves = false, restoreSavesGiven = false, addToSteam = false, removeFromSteam = false;
   std::string restoreSaves;  // the backup to put back
+  bool problemReportGiven = false;
+  std::string problemReport;  // where --problem-report saves the zip
   bool json = false;
   bool help = false;
 
@@ -55,7 +57,7 @@ struct Options {
   // --disc is answered on the terminal instead of opening a window.
   bool headlessMode() const {
     return help || verify || prepare || play || status || installDesktopEntry || rollback || json || discGiven ||
-           videoModeGiven || videoSizeGiven || playerCommand();
+           videoModeGiven || videoSizeGiven || playerCommand() || problemReportGiven;
   }
 };
 

@@ -69,6 +69,21 @@ T glProc(const char* name) {
   return reinterpret_cast<T>(SDL_GL_GetProcAddress(name));
 }
 
+// What the context says of itself, read once it is current.
+GlIdentity contextIdentity;
+
+void noteContextIdentity() {
+  using PfnGetString = const unsigned char* (*)(unsigned);
+  const PfnGetString getString = glProc<PfnGetString>("glGetString");
+  if (!getString) return;
+  auto text = [&](unsigned name) {
+    const unsigned char* value = getString(name);
+    return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
+  };
+  // GL_VENDOR, GL_RENDERER, GL_VERSION
+  contextIdentity = {text(0x1F00), text(0x1F01), text(0x1F02)};
+}
+
 void requestContext(bool multisample) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -228,6 +243,7 @@ bool openWindow(const std::string& title, int baseWidth, int baseHeight, float r
   glReadPixelsFn = glProc<PfnReadPixels>("glReadPixels");
   glPixelStoreiFn = glProc<PfnPixelStorei>("glPixelStorei");
   glReadBufferFn = glProc<PfnReadBuffer>("glReadBuffer");
+  noteContextIdentity();
 
   SDL_SetWindowMinimumSize(window, sr.minWidth, sr.minHeight);
   setWindowIcon();
@@ -410,6 +426,24 @@ void showWindow() {
   SDL_ShowWindow(window);
   SDL_RaiseWindow(window);
   frameTimer = SDL_GetTicksNS();
+}
+
+GlIdentity glIdentity() { return contextIdentity; }
+
+std::vector<std::string> displayDescriptions() {
+  std::vector<std::string> out;
+  int count = 0;
+  SDL_DisplayID* ids = SDL_GetDisplays(&count);
+  for (int i = 0; ids && i < count; ++i) {
+    const SDL_DisplayMode* mode = SDL_GetCurrentDisplayMode(ids[i]);
+    const char* name = SDL_GetDisplayName(ids[i]);
+    char text[160];
+    std::snprintf(text, sizeof text, "%s: %d x %d, scale %.2f", name ? name : "display", mode ? mode->w : 0,
+                  mode ? mode->h : 0, double(SDL_GetDisplayContentScale(ids[i])));
+    out.emplace_back(text);
+  }
+  SDL_free(ids);
+  return out;
 }
 
 int windowPixelWidth() {

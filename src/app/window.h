@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct ImFont;
 extern ImFont* uiFont;
@@ -60,6 +61,14 @@ void beginFrame();
 void presentFrame(const std::string& screenshotPath);
 void hideWindow();
 void showWindow();
+// The OpenGL context's vendor, renderer and version texts; empty before the
+// window opens (and in the headless commands, which open none).
+struct GlIdentity {
+  std::string vendor, renderer, version;
+};
+GlIdentity glIdentity();
+// Each display's name, size and scale; nothing before the window opens.
+std::vector<std::string> displayDescriptions();
 int windowPixelWidth();
 int windowPixelHeight();
 int desktopWidth();

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "plat/listing.h"
+#include "plat/personal.h"
 #include "plat/text.h"
 
 namespace plat {
@@ -87,13 +88,6 @@ bool isFolder(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string homeFolder() {
-  std::string home = getEnv("HOME");
-  if (home.empty())
-    if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir ? pw->pw_dir : "";
-  return home;
-}
-
 std::string userName() {
   if (const passwd* pw = getpwuid(getuid())) return pw->pw_name ? pw->pw_name : "";
   return getEnv("USER");
@@ -106,28 +100,6 @@ void addMedia(std::vector<Place>& places, const std::string& mountFolder) {
   if (!listFolder(mountFolder, entries, error)) return;
   for (const FolderEntry& e : entries)
     if (e.folder && !e.hidden) places.push_back({PlaceKind::Removable, joinPath(mountFolder, e.name), e.name});
-}
-
-// XDG_<KEY>_DIR from the user-dirs file ("$HOME/Downloads" or an absolute
-// path); `fallback` under home when the file has no such line.
-std::string userDir(const std::string& home, const char* key, const char* fallback) {
-  std::string config = getEnv("XDG_CONFIG_HOME");
-  if (config.empty()) config = home + "/.config";
-  std::vector<std::string> lines;
-  const std::string prefix = std::string("XDG_") + key + "_DIR=\"";
-  if (readFileLines(config + "/user-dirs.dirs", lines)) {
-    for (const std::string& line : lines) {
-      if (line.compare(0, prefix.size(), prefix) != 0) continue;
-      const size_t end = line.rfind('"');
-      if (end == std::string::npos || end < prefix.size()) continue;
-      std::string value = line.substr(prefix.size(), end - prefix.size());
-      if (value.compare(0, 5, "$HOME") == 0) value.replace(0, 5, home);
-      // The file names home itself for a folder the user turned off.
-      if (value.empty() || value[0] != '/' || value == home || value == home + "/") return {};
-      return value;
-    }
-  }
-  return home + "/" + fallback;
 }
 
 }  // namespace
@@ -143,8 +115,8 @@ std::vector<Place> discPlaces() {
   const std::string home = homeFolder();
   candidates.push_back({PlaceKind::Home, home, ""});
   if (!home.empty()) {
-    candidates.push_back({PlaceKind::Downloads, userDir(home, "DOWNLOAD", "Downloads"), ""});
-    candidates.push_back({PlaceKind::Desktop, userDir(home, "DESKTOP", "Desktop"), ""});
+    candidates.push_back({PlaceKind::Downloads, downloadsFolder(), ""});
+    candidates.push_back({PlaceKind::Desktop, desktopFolder(), ""});
   }
   std::vector<Place> places;
   for (Place& p : candidates) {

@@ -3,13 +3,9 @@
 // under Wine; the ending is checked again on the long name. The disc picker's
 // places are the drives and the user's known folders.
 #include <windows.h>
-// The known-folder identifiers are defined here rather than taken from a
-// library of GUIDs the build does not otherwise link.
-#include <initguid.h>
-#include <knownfolders.h>
-#include <shlobj.h>
 
 #include "plat/listing.h"
+#include "plat/personal.h"
 #include "plat/text.h"
 #include "plat/win32_text.h"
 
@@ -93,15 +89,6 @@ bool isFolder(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::string knownFolder(REFKNOWNFOLDERID id) {
-  PWSTR path = nullptr;
-  std::string out;
-  if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path)) && path)
-    out = fromWide(path);
-  CoTaskMemFree(path);
-  return out;
-}
-
 // The volume's own name, as the system's explorer shows it beside the letter.
 std::string volumeLabel(const std::wstring& root) {
   wchar_t name[MAX_PATH + 1] = {};
@@ -124,10 +111,10 @@ std::vector<Place> discPlaces() {
     if (type == DRIVE_NO_ROOT_DIR || type == DRIVE_UNKNOWN) continue;
     places.push_back({PlaceKind::Drive, fromWide(root), volumeLabel(root)});
   }
-  const std::pair<PlaceKind, std::string> named[] = {{PlaceKind::Home, knownFolder(FOLDERID_Profile)},
-                                                     {PlaceKind::Documents, knownFolder(FOLDERID_Documents)},
-                                                     {PlaceKind::Downloads, knownFolder(FOLDERID_Downloads)},
-                                                     {PlaceKind::Desktop, knownFolder(FOLDERID_Desktop)}};
+  const std::pair<PlaceKind, std::string> named[] = {{PlaceKind::Home, homeFolder()},
+                                                     {PlaceKind::Documents, documentsFolder()},
+                                                     {PlaceKind::Downloads, downloadsFolder()},
+                                                     {PlaceKind::Desktop, desktopFolder()}};
   for (const auto& [kind, path] : named) {
     bool seen = false;
     for (const Place& q : places) seen = seen || q.path == path;

@@ -2,10 +2,13 @@
 // request and turns its end into ready, stopped or failed. The time spent is
 // banked in launcher.ini once per run so that a resumed preparation reports
 // the sum over all its runs.
+#include <filesystem>
+
 #include "app/activity.h"
 #include "app/app.h"
 #include "app/digest.h"
 #include "plat/text.h"
+#include "preflight/preflight_app.h"
 #include "prepare/base_args.h"
 
 std::vector<std::string> buildScriptBaseArgs(const App& app) { return {"-I", "-X", "utf8", app.buildScript}; }
@@ -19,13 +22,26 @@ void bankTime(App& app, double now) {
   app.saveSettings();
 }
 
+// The failed step's own words first, then what the script printed last and
+// the end of the step's log.
+FailureCause diagnoseBuildFailure(const App& app, int exitCode) {
+  std::vector<std::string> lines(app.progress.outputLines.begin(), app.progress.outputLines.end());
+  for (std::string& line : readLogTail(app.failedStepLog())) lines.push_back(std::move(line));
+  return findFailureCause(app.progress.errorMessage, lines, exitCode);
+}
+
 }  // namespace
 
 void App::startBuild() {
   if (!canStart(*this, Activity::Build) || settings.disc.empty()) return;
+  // Measured afresh: a build that cannot succeed here is not worth starting.
+  refreshPreflight(*this, true);
+  if (blockingFinding(*this)) return;
   std::vector<std::string> args = buildScriptBaseArgs(*this);
   args.insert(args.end(), {"--disc", settings.disc, "--out", buildDir, "--game", gameDir});
   progress.reset(plat::nowSeconds());
+  resetStallWatch(diagnosis.stall, progress.startTime);
+  diagnosis.buildCause = FailureCause::None;
   stopRequested = false;
   timeBanked = false;
   if (!settings.buildPending) settings.pendingBuildSeconds = 0;
@@ -44,6 +60,7 @@ void App::startBuild() {
     progress.failedStep = "verify";
     progress.failure = BuildFailure::CouldNotStart;
     progress.errorMessage = error;
+    diagnosis.buildCause = findFailureCause(error, {});
     stage = Failed;
   }
 }
@@ -51,8 +68,14 @@ void App::startBuild() {
 void App::pollBuild() {
   if (!building) return;
   double now = plat::nowSeconds();
-  progress.feedLines(plat::takeLines(build), now);
-  if (plat::isRunning(build)) return;
+  std::vector<std::string> lines = plat::takeLines(build);
+  const bool news = !lines.empty();
+  progress.feedLines(std::move(lines), now);
+  if (plat::isRunning(build)) {
+    watchForStall(diagnosis.stall, progress, news, now, learnedStepSeconds(progress, settings.lastBuildSeconds));
+    return;
+  }
+  diagnosis.stall.stalled = false;
 
   plat::waitOutputEnd(build, 2000);
   progress.feedLines(plat::takeLines(build), now);
@@ -69,6 +92,8 @@ void App::pollBuild() {
     refreshReleaseInfo();
     stage = Ready;
     status = {StatusKind::Ready, settings.lastBuildSeconds};
+    std::error_code ec;
+    std::filesystem::remove(plat::pathFromUtf8(keptErrorReportPath()), ec);  // it spoke of an older run
   } else if (stopRequested) {
     stage = Ready;
     status = {StatusKind::Stopped, 0};
@@ -79,7 +104,9 @@ void App::pollBuild() {
       progress.failure = BuildFailure::Exited;
       progress.exitCode = code;
     }
+    diagnosis.buildCause = diagnoseBuildFailure(*this, code);
     stage = Failed;
+    keepBuildErrorReport();
   }
 }
 

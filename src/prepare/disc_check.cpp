@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/digest.h"
 #include "app/window.h"
+#include "diagnose/failure_cause.h"
 #include "plat/shell.h"
 #include "plat/text.h"
 #include "prepare/base_args.h"
@@ -25,6 +26,8 @@ DiscLine classifyDiscLine(std::string_view line) {
 }  // namespace
 
 void readDiscCheckLine(DiscVerdict& verdict, const std::string& line) {
+  verdict.lastLines.push_back(line);
+  if (verdict.lastLines.size() > kLogTailLines) verdict.lastLines.pop_front();
   switch (classifyDiscLine(line)) {
     case DiscLine::Accepted:
       verdict.okLine = line;
@@ -115,6 +118,7 @@ void App::startDiscCheck(const std::string& imagePath) {
   discCheckOutput.clear();
   discCheckTab = currentTab;
   discCheckVerdict = DiscVerdict();
+  diagnosis.discCause = FailureCause::None;
   std::string error;
   if (plat::startProcess(discCheck, pythonExe, args, sourceDir, true, error, discCheckKeepLine())) {
     discChecking = true;
@@ -122,6 +126,7 @@ void App::startDiscCheck(const std::string& imagePath) {
   } else {
     discRejection = DiscRejection::CouldNotCheck;
     discCheckOutput = error;
+    diagnosis.discCause = findFailureCause(error, {});
   }
 }
 
@@ -143,6 +148,11 @@ void App::pollDiscCheck() {
   } else {
     discCheckOutput = verdict.reason;
     discRejection = classifyDiscRejection(verdict.reason);
+    // Only a reason the script did not give itself can have a cause of its own:
+    // "another game" or "modified" are the answer, not a failure.
+    if (discRejection == DiscRejection::NotAnImage)
+      diagnosis.discCause = findFailureCause(verdict.reason, {verdict.lastLines.begin(), verdict.lastLines.end()},
+                                             plat::exitCode(discCheck));
   }
 }
 

@@ -1,6 +1,7 @@
 // The disc check's reading of the script's output, kept apart from the process
 // handling so the line rules can be tried on their own.
 #pragma once
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,9 @@
 struct DiscVerdict {
   std::string okLine;  // the last line beginning with "OK"
   std::string reason;  // the script's words for a rejection
+  // The last lines whatever they said: a script that fails on its own (a
+  // traceback, a blocked interpreter) says why only there.
+  std::deque<std::string> lastLines;
 };
 
 DiscVerdict readDiscCheckOutput(const std::vector<std::string>& lines);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/app.h"
+#include "plat/files.h"
 #include "plat/text.h"
 #include "ui/words.h"
 #include "update/version.h"
@@ -31,6 +32,7 @@ std::string App::buildErrorReport() const {
   out += std::string("Veyra Launcher ") + launcherVersion + " (" + sourceCommit + ")\n";
   out += "Source: " + releaseVersion + " " + releaseCommit + ", game built from: " + builtFromCommit + "\n";
   out += "Step: " + progress.failedStep + "\nMessage: " + buildFailureWords(progress) + "\n";
+  if (diagnosis.buildCause != FailureCause::None) out += likelyCauseLine(diagnosis.buildCause) + "\n";
   out += "Disc: " + settings.disc + "\nRelease folder: " + releaseDir + "\n\n--- veyra_build output ---\n";
   appendLast(out, progress.outputLines);
 
@@ -45,4 +47,13 @@ std::string App::buildErrorReport() const {
   out += "\n--- " + plat::pathToUtf8(plat::pathFromUtf8(logPath).filename()) + " (last lines) ---\n";
   appendLast(out, lines);
   return out;
+}
+
+std::string App::keptErrorReportPath() const { return plat::joinPath(buildLogsDir, "error-report.txt"); }
+
+void App::keepBuildErrorReport() const {
+  // Best effort: the window and the clipboard still have the report when the
+  // logs folder cannot be written.
+  std::string error;
+  plat::writeFileFlushed(keptErrorReportPath(), buildErrorReport(), error);
 }

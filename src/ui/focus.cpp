@@ -39,6 +39,7 @@ struct ItemRef {
 
 struct FocusState {
   ImGuiContext* context = nullptr;    // the state belongs to this context's windows
+  int frameCount = 0;                 // the context's frame count at the last beginFocusFrame
   ItemRef target, targetBefore;       // the view's target this frame, and the last one named
   ItemRef defaultNow, defaultBefore;  // the button Enter presses, this frame and the last
   ImGuiID handTo = 0;                 // takes the focus when next drawn
@@ -90,7 +91,10 @@ void take(ImGuiID id, ImGuiWindow* window) {
 
 void beginFocusFrame() {
   ImGuiContext& g = *GImGui;
-  if (f.context != &g) f = {.context = &g};
+  // A context made where a destroyed one was (the tests make one each) has
+  // the same address: its frame count starting over tells it apart.
+  if (f.context != &g || g.FrameCount < f.frameCount) f = {.context = &g};
+  f.frameCount = g.FrameCount;
   // A frame under a list that is not ours names no target: the last one stays.
   if (f.target.id != 0) f.targetBefore = f.target;
   f.target = {};

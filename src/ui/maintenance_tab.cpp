@@ -11,6 +11,8 @@
 #include "plat/bidi.h"
 #include "plat/shell.h"
 #include "plat/text.h"
+#include "preflight/preflight_app.h"
+#include "ui/diagnose_views.h"
 #include "ui/focus.h"
 #include "ui/palette.h"
 #include "ui/player_things.h"
@@ -102,11 +104,14 @@ void drawMaintenanceTab(App& app, float W) {
   gap(kM.headingGap);
   const ActionRowLayout row{kM.labelWidth * s, W};
   // The focus target is the first row that can be used: Rebuild, unless
-  // something runs or there is no disc yet.
-  const bool canRebuild = canStart(app, Activity::Build) && !app.settings.disc.empty();
+  // something runs or there is no disc yet; the problem report's list takes
+  // it while it is open.
+  // A preflight finding that blocks a build shows above Rebuild, with its reason.
+  const bool canRebuild = canStart(app, Activity::Build) && !app.settings.disc.empty() && !blockingFinding(app);
   const bool canChange = canStart(app, Activity::DiscCheck);
-  const int targetRow = canRebuild ? 0 : canChange ? 1 : 2;
+  const int targetRow = app.diagnosis.report.open ? -1 : canRebuild ? 0 : canChange ? 1 : 2;
 
+  if (!app.building) preflightNotices(app, W);
   if (actionRow(row, tr("Rebuild", "Reconstruire"), rebuildLine(app), canRebuild, targetRow == 0))
     app.startBuild();
   if (actionRow(row, tr("Change disc image", "Changer d'image disque"),
@@ -125,6 +130,7 @@ void drawMaintenanceTab(App& app, float W) {
                 tr("One file per step of preparing the game.", "Un fichier par étape de la préparation."),
                 app.disk.buildLogsFolder))
     plat::shellOpen(app.buildLogsDir);
+  problemReportRow(app, row, W);
   if (!app.selfUpdate) {
     gap(kM.versionGap);
     styledText(versionLine(app), kM.versionSize, kDimText);

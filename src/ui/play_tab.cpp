@@ -14,6 +14,8 @@
 #include "plat/bidi.h"
 #include "plat/shell.h"
 #include "plat/text.h"
+#include "preflight/preflight_app.h"
+#include "ui/diagnose_views.h"
 #include "ui/focus.h"
 #include "ui/palette.h"
 #include "ui/style.h"
@@ -98,9 +100,11 @@ void notBuiltBranch(App& app, float W, bool pending) {
       app.chooseDiscImage();
     defaultButton();
   } else {
+    const bool blocked = preflightNotices(app, W);
     if (button(pending ? tr("Continue preparing###prepare", "Reprendre la préparation###prepare")
                        : tr("Prepare the game###prepare", "Préparer le jeu###prepare"),
-               ImVec2(kP.prepareW * s, kP.prepareH * s), Primary, canStart(app, Activity::Build), kP.prepareFont))
+               ImVec2(kP.prepareW * s, kP.prepareH * s), Primary, canStart(app, Activity::Build) && !blocked,
+               kP.prepareFont))
       app.startBuild();
     defaultButton();
   }
@@ -150,8 +154,9 @@ void builtBranch(App& app, float W) {
               "conservés."),
            kAmber, W);
     gap(kP.afterNotice);
+    const bool blocked = preflightNotices(app, W);
     if (button(tr("Rebuild now", "Reconstruire maintenant"), ImVec2(0, kP.rowH * s), Primary,
-               canStart(app, Activity::Build), kP.rowFont))
+               canStart(app, Activity::Build) && !blocked, kP.rowFont))
       app.startBuild();
     if (!app.whatsNewText.empty()) {
       ImGui::SameLine(0, kP.rowGap * s);
@@ -306,9 +311,11 @@ void drawPreparingStoppedView(App& app, float W) {
   gap(kP.atGap);
   const std::string failure = buildFailureWords(app.progress);
   notice(stoppedAdvice(app.progress.failedStep, failure), failure, kRed, W);
+  failureCauseNotice(app.diagnosis.buildCause, W);
   gap(kP.adviceGap);
   const ImVec2 row(0, kP.stoppedRowH * s);
-  if (button(tr("Try again###retry", "Réessayer###retry"), row, Primary, canStart(app, Activity::Build), kP.rowFont))
+  if (button(tr("Try again###retry", "Réessayer###retry"), row, Primary,
+             canStart(app, Activity::Build) && !blockingFinding(app), kP.rowFont))
     app.startBuild();
   defaultButton();
   ImGui::SameLine(0, kP.rowGap * s);
@@ -355,5 +362,6 @@ void discCheckOutcome(App& app, float W) {
   if (app.discRejection != DiscRejection::None) {
     gap(kP.reasonGap);
     notice(rejectionWords(app.discRejection), app.discCheckOutput, kRed, W);
+    failureCauseNotice(app.diagnosis.discCause, W);
   }
 }

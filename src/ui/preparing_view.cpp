@@ -10,6 +10,7 @@
 #include "app/window.h"
 #include "plat/text.h"
 #include "prepare/duration.h"
+#include "ui/diagnose_views.h"
 #include "ui/focus.h"
 #include "ui/palette.h"
 #include "ui/style.h"
@@ -87,6 +88,7 @@ void drawPreparingView(App& app, float W) {
   styledText(timeLine, kV.timeSize, kSoftText);
   traceRole(TraceRole::TimeLeft);
   gap(kV.timeGap);
+  stallNotice(app, W);
 
   // The step list is drawn straight into the draw list: rectangles first, then paint.
   const ImVec2 origin = ImGui::GetCursorScreenPos();

@@ -15,6 +15,7 @@
 #include "plat/bidi.h"
 #include "plat/shell.h"
 #include "plat/text.h"
+#include "ui/diagnose_views.h"
 #include "ui/disc_picker.h"
 #include "ui/focus.h"
 #include "ui/gamepad.h"
@@ -123,6 +124,7 @@ void welcomePage(App& app, float contentWidth) {
                      ".bin avec son .cue. Les autres versions ne sont pas prises en charge."),
                   kS.pageTextSize, kSoftText, 1);
   gap(10);
+  pathLengthNotice(app, contentWidth);
   if (!app.discChecking) {
     if (button(tr("Select your disc image…###select", "Choisir votre image disque…###select"),
                ImVec2(0, kS.welcomeButtonHeight * s), Primary, canStart(app, Activity::DiscCheck),
@@ -142,6 +144,7 @@ void welcomePage(App& app, float contentWidth) {
   if (app.discRejection != DiscRejection::None) {
     gap(6);
     notice(rejectionWords(app.discRejection), app.discCheckOutput, kRed, contentWidth);
+    failureCauseNotice(app.diagnosis.discCause, contentWidth);
   }
 }
 

@@ -8,9 +8,15 @@
 //   build failures
 //   release check failures
 //   update notes
+//   preflight findings
+//   likely causes of a failure
+//   the stall notice
 #include "ui/words.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 
 #include "prepare/duration.h"
@@ -186,4 +192,130 @@ std::string updateWords(const UpdateNote& note) {
       break;
   }
   return {};
+}
+
+// --- preflight findings ------------------------------------------------------
+
+namespace {
+
+// Gigabytes with one decimal, the comma of the language.
+std::string gigabytes(uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", double(bytes) / 1073741824.0);
+  std::string out = text;
+  if (uiFrench) std::replace(out.begin(), out.end(), '.', ',');
+  return out;
+}
+
+std::string glVersionText(uint64_t version) {
+  return std::to_string(version / kGlMinors) + "." + std::to_string(version % kGlMinors);
+}
+
+}  // namespace
+
+std::string preflightWords(const PreflightFinding& f) {
+  switch (f.id) {
+    case PreflightId::DiskSpace:
+      return trs("Not enough free space: ", "Pas assez d'espace libre : ") + gigabytes(f.have) +
+             trs(" GB free, ", " Go libres, ") + gigabytes(f.need) +
+             trs(" GB needed. Free some space or move the launcher's folder to another drive.",
+                 " Go nécessaires. Libérez de la place ou placez le dossier du lanceur sur un autre disque.");
+    case PreflightId::Memory:
+      return trs("This computer has ", "Cet ordinateur a ") + gigabytes(f.have) +
+             trs(" GB of memory, the game asks for ", " Go de mémoire, le jeu en demande ") + gigabytes(f.need) +
+             trs(" GB. Close other programs while it prepares.",
+                 " Go. Fermez les autres programmes pendant la préparation.");
+    case PreflightId::CpuFeatures:
+      return trs("The processor lacks ", "Le processeur n'a pas ") + f.detail +
+             trs(", which the game needs: it cannot run on this computer.",
+                 ", dont le jeu a besoin : il ne pourra pas tourner sur cet ordinateur.");
+    case PreflightId::GlVersion:
+      return trs("The graphics card offers OpenGL ", "La carte graphique offre OpenGL ") + glVersionText(f.have) +
+             trs(", the game asks for ", ", le jeu demande ") + glVersionText(f.need) +
+             trs(". Update the graphics driver.", ". Mettez à jour le pilote graphique.");
+    case PreflightId::ReleaseNotWritable:
+      return trs("The launcher's folder cannot be written to. Move it to a folder you own, for example in Documents.",
+                 "Impossible d'écrire dans le dossier du lanceur. Déplacez-le dans un dossier à vous, par exemple dans "
+                 "Documents.");
+    case PreflightId::TemporaryFolder:
+      return trs(
+          "The launcher runs from a temporary folder or from inside an archive. Unzip the whole download to a "
+          "folder of your own and start it from there.",
+          "Le lanceur tourne depuis un dossier temporaire ou l'intérieur d'une archive. Décompressez tout le "
+          "téléchargement dans un dossier à vous et lancez-le de là.");
+    case PreflightId::SyncedFolder:
+      return trs("The launcher's folder is kept in sync by a cloud service (",
+                 "Le dossier du lanceur est synchronisé dans le nuage (") +
+             f.detail +
+             trs("): preparing writes thousands of files there. Move it outside that folder.",
+                 ") : la préparation y écrit des milliers de fichiers. Placez-le hors de ce dossier.");
+    case PreflightId::PathTooLong:
+      return trs("The launcher's folder path is too long (", "Le chemin du dossier du lanceur est trop long (") +
+             std::to_string(f.have) + trs(" characters, at most ", " caractères, au plus ") + std::to_string(f.need) +
+             trs("). Move it to a short path, such as C:\\Games\\Veyra.",
+                 "). Déplacez-le vers un chemin court, comme C:\\Jeux\\Veyra.");
+  }
+  return {};
+}
+
+// --- likely causes of a failure ----------------------------------------------
+
+CauseWords causeWords(FailureCause cause) {
+  switch (cause) {
+    case FailureCause::DiskFull:
+      return {trs("The drive is full.", "Le disque est plein."),
+              trs("Free some space on the drive of the launcher's folder, then try again.",
+                  "Libérez de la place sur le disque du dossier du lanceur, puis réessayez.")};
+    case FailureCause::Permission:
+      return {trs("A file or folder could not be written: permission was refused.",
+                  "Un fichier ou un dossier n'a pas pu être écrit : l'accès a été refusé."),
+              trs("Move the launcher's folder to one you own (for example in your user folder), then try again.",
+                  "Déplacez le dossier du lanceur dans un dossier à vous (par exemple votre dossier utilisateur), "
+                  "puis réessayez.")};
+    case FailureCause::FileLocked:
+      return {trs("A file was in use by another program, or antivirus software took it.",
+                  "Un fichier était utilisé par un autre programme, ou un antivirus l'a pris."),
+              trs("Close the game and other programs using the folder; if antivirus software quarantined a file, "
+                  "restore it and exclude the launcher's folder, then try again.",
+                  "Fermez le jeu et les programmes qui utilisent le dossier ; si un antivirus a mis un fichier en "
+                  "quarantaine, restaurez-le et excluez le dossier du lanceur, puis réessayez.")};
+    case FailureCause::OutOfMemory:
+      return {trs("The computer ran out of memory.", "L'ordinateur a manqué de mémoire."),
+              trs("Close other programs (browsers take a lot), then try again: it continues where it stopped.",
+                  "Fermez les autres programmes (les navigateurs en prennent beaucoup), puis réessayez : la "
+                  "préparation reprend là où elle s'était arrêtée.")};
+    case FailureCause::DiscUnreadable:
+      return {trs("The disc image could not be read: the drive or the copy has a fault.",
+                  "L'image disque n'a pas pu être lue : le support ou la copie est défectueux."),
+              trs("Copy the image to another drive, or make a fresh copy of your disc, and select it again.",
+                  "Copiez l'image sur un autre disque, ou refaites une copie de votre disque, et choisissez-la à "
+                  "nouveau.")};
+    case FailureCause::PathTooLong:
+      return {trs("A path was too long for the preparing tools.", "Un chemin était trop long pour les outils."),
+              trs("Move the launcher's folder to a short path, such as C:\\Games\\Veyra, then try again.",
+                  "Déplacez le dossier du lanceur vers un chemin court, comme C:\\Jeux\\Veyra, puis réessayez.")};
+    case FailureCause::KitFileMissing:
+      return {trs("A file of the launcher's toolkit is missing.", "Un fichier de la boîte à outils du lanceur manque."),
+              trs("Unzip the whole download again, keeping its folders together; if antivirus software removed a "
+                  "file, restore it.",
+                  "Décompressez à nouveau tout le téléchargement, en gardant ses dossiers ensemble ; si un antivirus "
+                  "a supprimé un fichier, restaurez-le.")};
+    case FailureCause::None:
+      break;
+  }
+  return {};
+}
+
+std::string likelyCauseLine(FailureCause cause) {
+  if (cause == FailureCause::None) return {};
+  const CauseWords words = causeWords(cause);
+  return trs("Likely cause: ", "Cause probable : ") + words.cause + " " + words.fix;
+}
+
+// --- the stall notice --------------------------------------------------------
+
+std::string stallWords(double silentSeconds) {
+  const std::string minutes = std::to_string(std::lround(std::floor(silentSeconds / 60)));
+  return trs("No news from this step for ", "Aucune nouvelle de cette étape depuis ") + minutes +
+         trs(" min. It may be stuck.", " min. Elle est peut-être bloquée.");
 }

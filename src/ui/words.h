@@ -25,3 +25,15 @@ std::string checkFailureWords(CheckFailure failure, int httpStatus, const std::s
 std::string checkFailedSentence(CheckFailure failure, int httpStatus, const std::string& error, int64_t retryAt);
 // What the update has to say: why it failed or was refused.
 std::string updateWords(const UpdateNote& note);
+// A preflight finding: its one-line reason, with the fix.
+std::string preflightWords(const PreflightFinding& finding);
+// What most likely made a build or a disc check fail, and what to do about it;
+// both empty for FailureCause::None.
+struct CauseWords {
+  std::string cause, fix;
+};
+CauseWords causeWords(FailureCause cause);
+// "Likely cause: " with the cause and its fix, as one line; empty for None.
+std::string likelyCauseLine(FailureCause cause);
+// The stall notice of a step silent for this long.
+std::string stallWords(double silentSeconds);

@@ -6,8 +6,9 @@
 // The file's first word says how to end; the file is removed once read, so
 // each go answers exactly one run:
 //   check:  ok | reject                       accepted (exit 0) / another game (exit 1)
-//   build:  ok <commit> | fail                every step done, the game and built_from.ini
-//                                             written (exit 0) / a step fails (exit 1)
+//   build:  ok <commit> | fail | speak        every step done, the game and built_from.ini
+//                                             written (exit 0) / a step fails (exit 1) /
+//                                             one progress line, then silence until the next answer
 //   update: ok <version> <commit> | fail      release.ini rewritten, "done" (exit 0) / error (exit 1)
 //   game:   quit | crash <crashes folder> | video <video.ini> <frame rate>
 //           quit: exit 0; crash: a crash report written, exit 3; video: frame_rate
@@ -90,7 +91,11 @@ int discCheck() {
 
 int build(const std::vector<std::string>& args) {
   say("PROGRESS verify");
-  const std::vector<std::string> go = waitForGo("build");
+  std::vector<std::string> go = waitForGo("build");
+  while (!go.empty() && go[0] == "speak") {
+    say("PERCENT verify 50");
+    go = waitForGo("build");
+  }
   if (go.empty() || go[0] != "ok") {
     say("ERROR compile the compiler stopped");
     return 1;
