@@ -5,8 +5,8 @@
 #include "app/headless.h"
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -568,8 +568,8 @@ struct Command {
     if (!kept.empty())
       out.line(trs("Kept to go back to", "Gardée pour revenir en arrière") + colon + kept + " (--rollback)");
     if (!app.settings.rolledBackVersion.empty())
-      out.line(trs("Last update rolled back", "Dernière mise à jour annulée") + colon +
-               app.settings.rolledBackVersion + trs(", on ", ", le ") + utcText(app.settings.rolledBackAt));
+      out.line(trs("Last update rolled back", "Dernière mise à jour annulée") + colon + app.settings.rolledBackVersion +
+               trs(", on ", ", le ") + utcText(app.settings.rolledBackAt));
     out.line(trs("Crash reports", "Rapports de plantage") + colon + std::to_string(reports.size()));
     for (const std::string& r : reports) out.line("  " + r);
     reportFindings(true);

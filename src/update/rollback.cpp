@@ -193,8 +193,7 @@ bool goBack(App& app, std::string& error) {
     return false;
   }
   const std::string leaving = app.releaseVersion.empty() ? std::string(launcherVersion) : app.releaseVersion;
-  if (!restoreKeptRelease(app, plat::joinPath(plat::joinPath(app.sourceDir, "tools"), "apply_update.py"), kept,
-                          error))
+  if (!restoreKeptRelease(app, plat::joinPath(plat::joinPath(app.sourceDir, "tools"), "apply_update.py"), kept, error))
     return false;
   noteWentBack(app, leaving);
   app.keptRelease = keptRelease(updateDir(app));
