@@ -480,6 +480,7 @@ struct Command {
       return kExitFailed;
     }
     std::vector<std::string> names;
+    names.reserve(members.size());
     for (const ReportMember& m : members) names.push_back(m.name);
     if (out.json) out.emit(event("problemReport").field("file", path).field("members", names));
     else out.line(trs("Problem report saved: ", "Rapport de problème enregistré : ") + path);

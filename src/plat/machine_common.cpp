@@ -51,8 +51,8 @@ bool pathInside(const std::string& path, const std::string& root) {
   const std::filesystem::path p = pathFromUtf8(path).lexically_normal();
   const std::filesystem::path r = pathFromUtf8(root).lexically_normal();
   auto pi = p.begin();
-  for (auto ri = r.begin(); ri != r.end(); ++ri) {
-    const std::string part = pathToUtf8(*ri);
+  for (const std::filesystem::path& rootPart : r) {
+    const std::string part = pathToUtf8(rootPart);
     if (part.empty()) continue;  // the empty last part of a root given with a trailing separator
     if (pi == p.end() || !samePathPart(pathToUtf8(*pi), part)) return false;
     ++pi;

@@ -61,7 +61,7 @@ std::string sessionType() {
 
 std::string localeName() {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const std::string value = getEnv(name);
+    std::string value = getEnv(name);
     if (!value.empty()) return value;
   }
   return "C";

@@ -23,7 +23,7 @@ std::string xdgUserDir(const char* key, const char* fallback) {
   for (std::string line; std::getline(in, line);) {
     if (line.rfind(prefix, 0) != 0 || line.size() < prefix.size() + 1 || line.back() != '"') continue;
     std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
-    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
+    if (value.rfind("$HOME", 0) == 0) value.replace(0, 5, home);
     if (value.empty() || value[0] != '/' || value == home || value == home + "/") return {};  // "no such folder"
     return value;
   }
@@ -33,7 +33,7 @@ std::string xdgUserDir(const char* key, const char* fallback) {
 }  // namespace
 
 std::string homeFolder() {
-  const std::string home = getEnv("HOME");
+  std::string home = getEnv("HOME");
   if (!home.empty()) return home;
   const passwd* pw = getpwuid(getuid());
   return pw && pw->pw_dir ? pw->pw_dir : "";
@@ -41,7 +41,7 @@ std::string homeFolder() {
 
 std::string accountName() {
   // The session's name first, as the home folder comes from the session too.
-  const std::string user = getEnv("USER");
+  std::string user = getEnv("USER");
   if (!user.empty()) return user;
   const passwd* pw = getpwuid(getuid());
   return pw && pw->pw_name ? pw->pw_name : "";
