@@ -106,7 +106,10 @@ if(WIN32)
     add_test(NAME update_end_to_end_wine
              COMMAND ${VEYRA_HOST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/update_e2e_test.py ${CMAKE_SOURCE_DIR}
                      ${VEYRA_DEMO_RELEASE} --wine)
-    set_tests_properties(update_end_to_end_wine PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
+    # Alone: the launcher it restarts after a failed update starts under Wine
+    # in seconds by itself, but has been seen to take minutes beside the other
+    # Wine tests.
+    set_tests_properties(update_end_to_end_wine PROPERTIES TIMEOUT 420 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
   endif()
 endif()
 

@@ -360,15 +360,20 @@ def run_broken_release(kit, demo, work, disc, bridge_env):
     args = command(launcher_in(release)) + ["--release", win(release), "--shots", win(shots), "--selftest", win(disc),
                                             "--screens"]
     try:
-        subprocess.run(args + server.args(), env=env, cwd=case, timeout=150 if WINE else 60, capture_output=True)
-        deadline = time.time() + 120
+        first = subprocess.run(args + server.args(), env=env, cwd=case, timeout=150 if WINE else 60,
+                               capture_output=True, text=True)
+        deadline = time.time() + (240 if WINE else 120)
         while time.time() < deadline and "screens done" not in read_log():
             time.sleep(0.2)
     finally:
         server.stop()
     log = read_log()
     if "update: stage 4, The update to 0.1.7 could not start. You are back on 0.1.6." not in log:
-        fail("the old launcher is not back with the message\n" + log)
+        # What each side left behind is the whole diagnosis of a run that went quiet.
+        left = sorted(os.path.relpath(os.path.join(d, f), case) for d, _, fs in os.walk(case) for f in fs
+                      if "update" in d or "shots" in d)
+        fail("the old launcher is not back with the message\nlog:\n%s\nfirst launcher (exit %d):\n%s%s\nfiles: %s"
+             % (log, first.returncode, first.stdout[-2000:], first.stderr[-2000:], left))
     after = snapshot(release)
     changed = sorted(k for k in set(before) | set(after) if before.get(k) != after.get(k)
                      and not k.startswith("selftest"))
