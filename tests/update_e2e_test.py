@@ -360,8 +360,11 @@ def run_broken_release(kit, demo, work, disc, bridge_env):
     args = command(launcher_in(release)) + ["--release", win(release), "--shots", win(shots), "--selftest", win(disc),
                                             "--screens"]
     try:
-        first = subprocess.run(args + server.args(), env=env, cwd=case, timeout=150 if WINE else 60,
-                               capture_output=True, text=True)
+        # Into files, not pipes: the launcher it restarts inherits them, and a
+        # pipe would hold this wait until that one ends too.
+        with open(os.path.join(case, "first.out"), "w") as out:
+            first = subprocess.run(args + server.args(), env=env, cwd=case, timeout=150 if WINE else 60,
+                                   stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
         deadline = time.time() + (240 if WINE else 120)
         while time.time() < deadline and "screens done" not in read_log():
             time.sleep(0.2)
@@ -372,8 +375,9 @@ def run_broken_release(kit, demo, work, disc, bridge_env):
         # What each side left behind is the whole diagnosis of a run that went quiet.
         left = sorted(os.path.relpath(os.path.join(d, f), case) for d, _, fs in os.walk(case) for f in fs
                       if "update" in d or "shots" in d)
-        fail("the old launcher is not back with the message\nlog:\n%s\nfirst launcher (exit %d):\n%s%s\nfiles: %s"
-             % (log, first.returncode, first.stdout[-2000:], first.stderr[-2000:], left))
+        output = open(os.path.join(case, "first.out"), encoding="utf-8", errors="replace").read()
+        fail("the old launcher is not back with the message\nlog:\n%s\nlaunchers' output (first exit %d):\n%s\nfiles: %s"
+             % (log, first.returncode, output[-4000:], left))
     after = snapshot(release)
     changed = sorted(k for k in set(before) | set(after) if before.get(k) != after.get(k)
                      and not k.startswith("selftest"))
