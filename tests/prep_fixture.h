@@ -7,12 +7,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "app/app.h"
 #include "plat/text.h"
 #include "test_files.h"
+#include "ui_harness.h"
 #include "update/version.h"
 
 namespace prep_test {
@@ -108,6 +110,21 @@ struct Release {
     app.resolveLayout(plat::pathToUtf8(root));
     plat::setEnv("RA2V_USER_DIR", "");
   }
+};
+
+// A laid-out release whose build script runs with the host's Python, for the
+// tests that run the real script; skipped where there is no such interpreter.
+class ScriptRunFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (hostPython().empty()) GTEST_SKIP() << "no Python interpreter to run the build script on this platform";
+    release = std::make_unique<Release>();
+    release->layOut(app);
+    uiFrench = false;
+  }
+  UiGlobalsGuard globals;
+  std::unique_ptr<Release> release;
+  App app;
 };
 
 // Sets environment variables for the build script for one scope.

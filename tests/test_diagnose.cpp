@@ -125,18 +125,7 @@ TEST(FailureCause, IdsAndWordsForEveryCause) {
 
 // ---- the cause of a real failure, with the demo build script
 
-class CauseRunTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (hostPython().empty()) GTEST_SKIP() << "no Python interpreter to run the build script on this platform";
-    release = std::make_unique<Release>();
-    release->layOut(app);
-    uiFrench = false;
-  }
-  UiGlobalsGuard globals;
-  std::unique_ptr<Release> release;
-  App app;
-};
+class CauseRunTest : public ScriptRunFixture {};
 
 TEST_F(CauseRunTest, FailedBuildNamesItsCauseInTheReport) {
   ScopedEnv env{{"VEYRA_BUILD_SPEED", "0.02"},

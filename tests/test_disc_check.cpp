@@ -71,18 +71,7 @@ TEST(DiscCheckLinesTest, RejectionTexts) {
   EXPECT_EQ(rejectionWords(DiscRejection::None), "");
 }
 
-class DiscCheckRunTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (hostPython().empty()) GTEST_SKIP() << "no Python interpreter to run the build script on this platform";
-    release = std::make_unique<Release>();
-    release->layOut(app);
-    uiFrench = false;
-  }
-  UiGlobalsGuard globals;
-  std::unique_ptr<Release> release;
-  App app;
-};
+class DiscCheckRunTest : public ScriptRunFixture {};
 
 TEST_F(DiscCheckRunTest, RightDiscIsAcceptedAndRemembered) {
   for (const fs::path& image : {discs().cue, discs().right}) {

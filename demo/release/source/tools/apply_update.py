@@ -364,6 +364,21 @@ class Install:
         os.replace(target, old)
         self.set_aside.append((target, old))
 
+    def put(self, src, parts, in_the_way):
+        """Moves src to its place in the release, setting aside the file there;
+        returns whether there was one. A folder in its place is refused with
+        in_the_way, said of the file's path."""
+        target = os.path.join(self.release, *parts)
+        self.make_dirs(os.path.dirname(target))
+        if os.path.isdir(target) and not os.path.islink(target):
+            raise UpdateError(in_the_way % "/".join(parts))
+        replaced = os.path.lexists(target)
+        if replaced:
+            self.aside(target, parts)
+        os.replace(src, target)
+        self.moved_in.append((target, src))
+        return replaced
+
     def undo(self):
         problems = []
         for target, source in reversed(self.moved_in):
@@ -393,18 +408,9 @@ def install(stage, files, total, release, version, keep):
     added = []
     try:
         for parts in files:
-            src = os.path.join(stage, *parts)
-            target = os.path.join(release, *parts)
-            work.make_dirs(os.path.dirname(target))
-            if os.path.isdir(target) and not os.path.islink(target):
-                raise UpdateError("cannot replace the folder %s with a file" % "/".join(parts))
-            if os.path.lexists(target):
-                work.aside(target, parts)
-            else:
+            if not work.put(os.path.join(stage, *parts), parts, "cannot replace the folder %s with a file"):
                 added.append("/".join(parts))
-            os.replace(src, target)
-            work.moved_in.append((target, src))
-            done += os.path.getsize(target)
+            done += os.path.getsize(os.path.join(release, *parts))
             progress(done, total)
         found = ini_version(os.path.join(release, *RELEASE_INI))
         if found != version:
@@ -473,15 +479,7 @@ def restore(release, version):
             if os.path.lexists(target) and not (os.path.isdir(target) and not os.path.islink(target)):
                 work.aside(target, parts)
         for n, parts in enumerate(files):
-            src = os.path.join(keep, *parts)
-            target = os.path.join(release, *parts)
-            work.make_dirs(os.path.dirname(target))
-            if os.path.isdir(target) and not os.path.islink(target):
-                raise UpdateError("cannot put back %s: a folder is in its place" % "/".join(parts))
-            if os.path.lexists(target):
-                work.aside(target, parts)
-            os.replace(src, target)
-            work.moved_in.append((target, src))
+            work.put(os.path.join(keep, *parts), parts, "cannot put back %s: a folder is in its place")
             progress(n + 1, len(files))
         found = ini_version(os.path.join(release, *RELEASE_INI))
         if version != UNKNOWN_VERSION and found != version:
