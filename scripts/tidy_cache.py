@@ -63,11 +63,13 @@ def keys(build, patterns):
         included = deps.get(obj)
         if included is None:  # not built, or built outside ninja's record: always check
             continue
+        # Paths inside the checkout count from its root, so clones elsewhere share verdicts.
+        here = lambda text: text.replace(root, "<checkout>")
         h = hashlib.sha256()
         for part in (version, config, entry["command"], source):
-            h.update(part.encode() + b"\0")
+            h.update(here(part).encode() + b"\0")
         for dep in sorted(set(included) | {source}):
-            h.update(dep.encode() + b"\0" + file_digest(dep, memo).encode() + b"\0")
+            h.update(here(dep).encode() + b"\0" + file_digest(dep, memo).encode() + b"\0")
         result[source] = h.hexdigest()
     return result
 
