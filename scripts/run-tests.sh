@@ -118,10 +118,34 @@ run_windows() {
   return $rc
 }
 
+# What a failed stage said went wrong: the tests its ctest named, or its own
+# failure lines.
+failure_lines() {
+  local stage=$1 log=$2 build=
+  case $stage in
+    linux | windows) build=build/$stage ;;
+    asan | tsan) build=build/linux-$stage ;;
+  esac
+  if [ -n "$build" ] && [ -f "$build/Testing/Temporary/LastTestsFailed.log" ]; then
+    cat "$build/Testing/Temporary/LastTestsFailed.log"
+  else
+    grep -E 'FAIL|FINDING|warning:|error:|sanitizer reports' "$log" | head -20
+  fi
+}
+
+logs=$(mktemp -d /tmp/veyra-run-tests.XXXXXX)
+failed=()
 for w in "${which[@]}"; do
   echo "== $w tests"
   started=$SECONDS
-  "run_$w" || status=1
+  "run_$w" 2>&1 | tee "$logs/$w.log"
+  [ "${PIPESTATUS[0]}" = 0 ] || { status=1; failed+=("$w"); }
   echo "== $w tests took $((SECONDS - started)) s"
 done
+# A long run's failure scrolls far out of sight; its last lines say where it was.
+for w in "${failed[@]}"; do
+  echo "== failed: $w tests"
+  failure_lines "$w" "$logs/$w.log" | sed 's/^/  /'
+done
+rm -rf "$logs"
 exit $status

@@ -48,7 +48,12 @@ struct PickerFixture : testing::Test {
     app.lastInputGamepad = true;
     ImGui::GetIO().UserData = &trace;
   }
-  ~PickerFixture() override { ImGui::GetIO().UserData = nullptr; }
+  ~PickerFixture() override {
+    ImGui::GetIO().UserData = nullptr;
+    // A read still on its thread would outlive the folder it reads, and under
+    // Wine a drive enumeration can take seconds.
+    EXPECT_TRUE(discPickerWaitForReads(30));
+  }
   void frame() {
     trace.entries.clear();
     refreshDiskFacts(app);
@@ -155,11 +160,14 @@ TEST_F(PickerFixture, GamepadBGoesUpAndOutAtTheTop) {
     SCOPED_TRACE(back == ImGuiKey_Backspace ? "Backspace" : "B");
     openIn(plat::joinPath(plat::joinPath(root, "Jeux"), "gone.iso"));
     press(back);
-    frame();
+    settle();
     EXPECT_TRUE(app.discPicker.open);
     EXPECT_EQ(app.discPicker.folder, root);
     EXPECT_TRUE(focusedRow("Jeux")) << "the folder we came from";
-    for (int i = 0; i < 64 && app.discPicker.open; ++i) press(back);
+    for (int i = 0; i < 64 && app.discPicker.open; ++i) {
+      press(back);
+      settle();
+    }
     EXPECT_FALSE(app.discPicker.open);
     EXPECT_TRUE(plat::parentFolder(app.discPicker.folder).empty()) << app.discPicker.folder;
     frame();

@@ -7,6 +7,10 @@
 
 bool uiFrench = false;
 
+namespace {
+constexpr double kPickerReadsAtExit = 2.0;  // seconds an exit waits for the disc picker's reads
+}  // namespace
+
 // Host names are ours to choose; the paths are the release service's.
 const char* const defaultUpdateUrl = "https://api.github.com/repos/TheTamblers/Morvane/releases/latest";
 const char* const defaultDownloadPrefix = "https://github.com/TheTamblers/Morvane/releases/download/";
@@ -21,6 +25,9 @@ App::~App() {
   game.record.reset();
   build.record.reset();
   discCheck.record.reset();
+  // A picker's read is given a moment to end, so it does not run into the
+  // process's exit; one held by a stuck drive is left to the system.
+  discPickerWaitForReads(kPickerReadsAtExit);
 }
 
 void refreshDiskFacts(App& app) {

@@ -68,6 +68,9 @@ void closeDiscPicker(App& app);
 void discPickerEnter(DiscPicker& picker, const std::string& folder, const std::string& focusName = {});
 // Takes in a listing or places that came back; asks for the places again when due.
 void pollDiscPicker(DiscPicker& picker, double now);
+// Waits up to `seconds` for every folder or places read still running, of
+// this picker or one closed before; false when some are still running.
+bool discPickerWaitForReads(double seconds);
 // Whether the picker waits for a thread (the frame loop then looks again soon).
 bool discPickerBusy(const DiscPicker& picker);
 // A listing asked for more than `stuckAfter` ago that has not come back.

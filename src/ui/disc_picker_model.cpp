@@ -78,12 +78,36 @@ void readFolders(FolderReadJob& job, const DiscPickerSources::ListFolder& listFo
   job.doneSignal.notify_all();
 }
 
+// Reads still running on their threads, counted so that whoever tears the
+// process down can let them end first: a read left running into the exit
+// touches what the exit has already destroyed.
+struct ReadThreads {
+  std::mutex mutex;
+  std::condition_variable ended;
+  int running = 0;
+};
+ReadThreads& readThreads() {
+  static auto* threads = new ReadThreads;  // never destroyed: a late thread may still count down
+  return *threads;
+}
+
 // Runs `work` on a thread of its own; on a system that will not start one, here.
 void runDetached(const std::function<void()>& work) {
-  try {
-    std::thread(work).detach();
-  } catch (const std::system_error&) {
+  ReadThreads& threads = readThreads();
+  auto counted = [&threads, work] {
     work();
+    std::lock_guard<std::mutex> lock(threads.mutex);
+    --threads.running;
+    threads.ended.notify_all();
+  };
+  {
+    std::lock_guard<std::mutex> lock(threads.mutex);
+    ++threads.running;
+  }
+  try {
+    std::thread(counted).detach();
+  } catch (const std::system_error&) {
+    counted();
   }
 }
 
@@ -222,6 +246,12 @@ void pollDiscPicker(DiscPicker& picker, double now) {
   // takes long to answer is never asked twice at once.
   if (picker.open && !picker.placesRead && now - picker.placesReadAt >= picker.sources.placesEvery)
     startPlaces(picker, now, 0);
+}
+
+bool discPickerWaitForReads(double seconds) {
+  ReadThreads& threads = readThreads();
+  std::unique_lock<std::mutex> lock(threads.mutex);
+  return threads.ended.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return threads.running == 0; });
 }
 
 bool discPickerBusy(const DiscPicker& picker) { return picker.open && (picker.reading || picker.placesRead); }
