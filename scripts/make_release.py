@@ -20,6 +20,11 @@ change log and, when given, LICENSE and the third-party notices.
                                       the first-install archive: the whole
                                       kit, interpreter included.
 
+Both archives carry source/files.sha256: the SHA-256 of every file an update
+puts in place ("<hex>  <path>" lines, paths from the release folder's top, the
+list itself left out). The launcher checks an installed release against it;
+the archive's signature covers it.
+
 Beside each: "<archive>.sha256" and "<archive>.sig" (the signed manifest,
 written by the release key tool). --changelog ships that change log cut down
 to this version's section and the ones before it, and refuses a version it
@@ -33,6 +38,7 @@ environment variable VEYRA_RELEASE_KEY (several separated by the path
 separator). Prints each archive's path.
 """
 import argparse
+import hashlib
 import os
 import re
 import stat
@@ -50,6 +56,8 @@ INTERPRETER = ("kit", "python")
 CHANGELOG = "CHANGELOG.md"
 LICENSE = "LICENSE"
 NOTICES = "THIRD-PARTY-NOTICES.txt"
+# The list of the release's files and their SHA-256, inside the release.
+FILE_LIST = ("source", "files.sha256")
 # Zip times start in 1980; without SOURCE_DATE_EPOCH every entry gets this one.
 DEFAULT_TIME = (1980, 1, 1, 0, 0, 0)
 
@@ -134,6 +142,21 @@ def shipped_files(folder, kit, extra):
     return sorted(found.items())
 
 
+def updated_by_archive(parts, path):
+    """Whether the update archive carries the file: not the interpreter, not a link."""
+    return tuple(parts[:2]) != INTERPRETER and not os.path.islink(path)
+
+
+def file_list(files):
+    """The text of FILE_LIST for the release's `files`."""
+    lines = []
+    for parts, path in files:
+        if updated_by_archive(parts, path) and tuple(parts) != FILE_LIST:
+            with open(path, "rb") as f:
+                lines.append("%s  %s\n" % (hashlib.sha256(f.read()).hexdigest(), "/".join(parts)))
+    return "".join(lines)
+
+
 def entry_for(parts, path, date_time):
     """The zip entry of one file or link: name, time and mode fixed."""
     info = zipfile.ZipInfo("/".join(parts), date_time)
@@ -155,7 +178,7 @@ def pack(files, archive, top, date_time, full):
     tmp = archive + ".tmp"
     with zipfile.ZipFile(tmp, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
         for parts, path in files:
-            if not full and (tuple(parts[:2]) == INTERPRETER or os.path.islink(path)):
+            if not full and not updated_by_archive(parts, path):
                 continue
             info, data = entry_for((top,) + parts, path, date_time)
             z.writestr(info, data)
@@ -206,6 +229,7 @@ def main():
     if not keys or not all(os.path.isfile(k) for k in keys):
         raise SystemExit("make_release: give the secret key file with --key or VEYRA_RELEASE_KEY")
     extra = {}
+    temporary = []
     try:
         version = release_version(a.release_dir)
         check_launcher(a.release_dir)
@@ -214,6 +238,7 @@ def main():
             with open(a.changelog, encoding="utf-8") as f:
                 text = changelog_for(f.read(), version)
             fd, extra[CHANGELOG] = tempfile.mkstemp(suffix="-" + CHANGELOG)
+            temporary.append(extra[CHANGELOG])
             with os.fdopen(fd, "w", encoding="utf-8", newline="\n") as f:
                 f.write(text)
         if a.license:
@@ -223,7 +248,12 @@ def main():
         kit = a.kit or os.path.join(a.release_dir, "kit")
         if not os.path.isfile(os.path.join(kit, "kit_manifest.json")):
             raise ReleaseError("%s is no kit: it has no kit_manifest.json" % kit)
-        files = shipped_files(a.release_dir, kit, extra)
+        files = [f for f in shipped_files(a.release_dir, kit, extra) if f[0] != FILE_LIST]
+        fd, listed = tempfile.mkstemp(suffix="-files.sha256")
+        temporary.append(listed)
+        with os.fdopen(fd, "w", encoding="utf-8", newline="\n") as f:
+            f.write(file_list(files))
+        files = sorted(files + [(FILE_LIST, listed)])
         top = "Morvane-" + version
         kinds = [("", False)] + ([("-full", True)] if a.full else [])
         for tag, full in kinds:
@@ -234,8 +264,8 @@ def main():
     except (ReleaseError, OSError) as e:
         raise SystemExit("make_release: %s" % e)
     finally:
-        if CHANGELOG in extra:
-            os.remove(extra[CHANGELOG])
+        for path in temporary:
+            os.remove(path)
     return 0
 
 

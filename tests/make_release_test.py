@@ -6,6 +6,7 @@ not executable is refused.
 
   make_release_test.py SOURCE_DIR BUILD_DIR
 """
+import hashlib
 import os
 import shutil
 import stat
@@ -96,7 +97,7 @@ def check_archives(work):
         fail("packing: %s" % p.stderr)
     top = "Morvane-0.1.6/"
     common = {"veyra-launcher", "source/release.ini", "source/tools/veyra_build.py", "kit/kit_manifest.json",
-              "kit/game/veyra", "LICENSE", "THIRD-PARTY-NOTICES.txt", "CHANGELOG.md"}
+              "kit/game/veyra", "LICENSE", "THIRD-PARTY-NOTICES.txt", "CHANGELOG.md", "source/files.sha256"}
     kinds = {"Morvane-0.1.6-tambler-linux.zip": common,
              "Morvane-0.1.6-tambler-linux-full.zip": common | {"kit/python/bin/python3.bin", "kit/python/bin/python3"}}
     for name, want in kinds.items():
@@ -111,6 +112,16 @@ def check_archives(work):
             if z.read(top + "kit/kit_manifest.json") != b'{"kit": "test"}':
                 fail("%s: the kit is not the one given" % name)
             modes = {n: i.external_attr >> 16 for n, i in infos.items()}
+            # The file list names what an update puts in place, each with the bytes it carries.
+            listed = {}
+            for line in z.read(top + "source/files.sha256").decode().splitlines():
+                digest, _, rel_path = line.partition("  ")
+                listed[rel_path] = digest
+            if set(listed) != common - {"source/files.sha256"}:
+                fail("%s: the file list names %s" % (name, sorted(set(listed) ^ common)))
+            for rel_path, digest in listed.items():
+                if hashlib.sha256(z.read(top + rel_path)).hexdigest() != digest:
+                    fail("%s: the file list's SHA-256 of %s is wrong" % (name, rel_path))
         if {n for n, m in modes.items() if stat.S_ISREG(m) and m & 0o777 == 0o755} != \
                 {"veyra-launcher", "kit/game/veyra"} | ({"kit/python/bin/python3.bin"} & set(infos)):
             fail("%s: modes %s" % (name, {n: oct(m) for n, m in modes.items()}))

@@ -47,6 +47,8 @@ TEST(Headless, Usage) {
       {{"--status", "--play"}, false},             // two commands
       {{"--install-desktop-entry", "--json"}, true},
       {{"--install-desktop-entry", "--status"}, false},
+      {{"--check-files", "--json"}, true},
+      {{"--check-files", "--rollback"}, false},
       {{"--disc", "a.iso", "--status"}, false},    // --disc without --prepare
       {{"--prepare", "--disc"}, false},            // --disc without an image
       {{"--status", "--video-mode", "windowed"}, false},

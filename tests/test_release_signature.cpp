@@ -190,6 +190,8 @@ TEST(ReleaseSignature, RestartCarriesTheVersionAndAnAbsoluteRelease) {
       {{"--release"}, {"--release", "--updated-to", "0.1.7"}},
       // A launcher that went back from 0.1.7 and is now updated again.
       {{"--update-failed", "0.1.7", "--update-now"}, {"--update-now", "--updated-to", "0.1.7"}},
+      // A repair that left something damaged does not start again by itself.
+      {{"--repair", "--release", "rel"}, {"--release", "/abs/rel", "--updated-to", "0.1.7"}},
   };
   for (const auto& c : cases) EXPECT_EQ(restartArguments(c.args, "/abs/rel", "0.1.7"), c.expected);
   EXPECT_EQ(updateFailedArguments({"--release", "rel", "--updated-to", "0.1.7"}, "/abs/rel", "0.1.7"),

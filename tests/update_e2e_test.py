@@ -7,7 +7,9 @@ self-test, which logs what the Play tab shows) must refuse, leave the release
 folder byte for byte as it was, and tell the player why. Then a signed 0.1.7
 whose launcher exits at once: 0.1.6 must be back as it was and say so. Then
 the real thing: it downloads, verifies and installs 0.1.7 without a click and
-restarts into it, keeping 0.1.6.
+restarts into it, keeping 0.1.6. Last a repair: the installed 0.1.7 with a
+file gone and one edited is checked (--check-files) and repaired (--repair)
+from the same signed archive.
 
 Every archive is packed and signed by scripts/make_release.py, as `make
 release` does, with this build's test key (release-key/ in the build folder).
@@ -16,9 +18,10 @@ release` does, with this build's test key (release-key/ in the build folder).
 
 With --wine the Windows launcher runs under Wine and its update script goes
 through the test interpreter bridge (demo/wine_python); the running .exe is
-replaced and the restart goes through CreateProcessW. Only the real thing and
-the release whose launcher does not start run there, with the Windows archive
-signed by the Windows build's test key: the hostile table runs on Linux only,
+replaced and the restart goes through CreateProcessW. Only the real thing
+(with the repair) and the release whose launcher does not start run there,
+with the Windows archive signed by the Windows build's test key: the hostile
+table runs on Linux only,
 since the checks it exercises are shared code and a dozen more Wine launches
 would cost minutes each run.
 
@@ -27,6 +30,7 @@ version string moved from 0.1.6 to 0.1.7 (same length), so no second build is
 needed. Needs a display (run under xvfb-run); exits 77 (skipped) without one.
 """
 import concurrent.futures
+import json
 import os
 import re
 import shutil
@@ -393,6 +397,78 @@ def run_broken_release(kit, demo, work, disc, bridge_env):
     print("ok: a 0.1.7 that does not start was rolled back to 0.1.6", flush=True)
 
 
+def check_files(launcher, release, env):
+    """--check-files --json on the release: (exit code, missing, changed)."""
+    out = subprocess.run(command(launcher) + ["--release", win(release), "--check-files", "--json"], env=env,
+                         capture_output=True, text=True, timeout=120)
+    for line in out.stdout.splitlines():
+        try:
+            event = json.loads(line)
+        except ValueError:
+            continue
+        if event.get("event") == "files":
+            return out.returncode, event["missing"], event["changed"]
+    fail("--check-files said no files event (exit %d):\n%s%s" % (out.returncode, out.stdout, out.stderr))
+
+
+def wait_gone(launcher, pids, seconds):
+    for pid in pids:
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except OSError:
+            pass
+    deadline = time.time() + seconds
+    while time.time() < deadline and processes_running(launcher):
+        time.sleep(0.2)
+
+
+def run_repair(launcher, release, server, env, started):
+    """The updated 0.1.7 with a file gone and one edited: --check-files names
+    both, --repair downloads 0.1.7 again and puts them back, and the kept
+    0.1.6 stays the release to go back to."""
+    code, missing, changed = check_files(launcher, release, env)
+    if (code, missing, changed) != (0, [], []):
+        fail("the installed release does not check clean: exit %d, missing %s, changed %s" % (code, missing, changed))
+    os.remove(os.path.join(release, "CHANGELOG.md"))
+    with open(os.path.join(release, "source", "tools", "accepted_sha1.txt"), "a") as f:
+        f.write("0000000000000000000000000000000000000000\n")
+    code, missing, changed = check_files(launcher, release, env)
+    if (code, missing, changed) != (1, ["CHANGELOG.md"], ["source/tools/accepted_sha1.txt"]):
+        fail("--check-files does not name the damage: exit %d, missing %s, changed %s" % (code, missing, changed))
+
+    args = ["--update-url", server.base + "/repos/TheTamblers/Morvane/releases/latest",
+            "--download-prefix", server.base + "/download/", "--repair"]
+    with open(os.path.join(os.path.dirname(release), "repair.out"), "w") as out:
+        first = subprocess.Popen(command(launcher) + args, env=env, cwd=release, stdin=subprocess.DEVNULL,
+                                 stdout=out, stderr=subprocess.STDOUT)
+        try:
+            code = first.wait(timeout=150 if WINE else 60)
+        except subprocess.TimeoutExpired:
+            first.kill()
+            fail("the repairing launcher did not close in time; requests:\n%s" % open(server.log).read()[-3000:])
+    if code != 0:
+        fail("the repairing launcher ended with %d" % code)
+    deadline = time.time() + 30
+    while time.time() < deadline and not processes_running(launcher):
+        time.sleep(0.2)
+    again = processes_running(launcher)
+    started.extend(again)
+    if not again:
+        fail("no launcher was started again after the repair")
+    cmdline = open("/proc/%d/cmdline" % again[0], "rb").read().split(b"\0")
+    if b"--repair" in cmdline:
+        fail("the restarted launcher would repair again: %r" % cmdline)
+    code, missing, changed = check_files(launcher, release, env)
+    if (code, missing, changed) != (0, [], []):
+        fail("the repair left damage: exit %d, missing %s, changed %s" % (code, missing, changed))
+    kept = sorted(os.listdir(os.path.join(release, "update", "previous")))
+    if kept != ["0.1.6", "0.1.6.json"]:
+        fail("after the repair the kept releases are %s, not 0.1.6 alone" % kept)
+    if "/download/v0.1.7/Morvane-0.1.7%s.sig" % SUFFIX not in open(server.log).read():
+        fail("the repair did not download the signed 0.1.7 again")
+    print("ok: --check-files named the damage and --repair put 0.1.7 back", flush=True)
+
+
 def main():
     source, demo = sys.argv[1], sys.argv[2]
     build = os.path.dirname(os.path.abspath(demo))
@@ -502,6 +578,10 @@ def main():
             if "Morvane-0.1.7%s%s" % (SUFFIX, asked) not in log:
                 fail("the %s file was never asked for" % asked)
         print("ok: updated to 0.1.7 and restarted (pid %d)" % started[0])
+
+        # It holds the release folder while it runs, and a repair restarts the launcher.
+        wait_gone(launcher, started, 30)
+        run_repair(launcher, release, server, env, started)
         return 0
     finally:
         for pid in started:

@@ -6,7 +6,8 @@
 bool exclusiveActivityRuns(const App& app) {
   const bool updating =
       app.updateStage == Downloading || app.updateStage == Installing || app.updateStage == Restarting;
-  return app.fileDialog || app.discChecking || app.building || app.gameRunning || updating;
+  const bool checkingFiles = app.repair.stage == FileCheckStage::Checking;
+  return app.fileDialog || app.discChecking || app.building || app.gameRunning || updating || checkingFiles;
 }
 
 bool canStart(const App& app, Activity) { return !exclusiveActivityRuns(app); }

@@ -7,12 +7,13 @@
 // of them asks here, so the two can never disagree. Putting a save backup
 // back is refused while any of them runs: the game writes the memory cards.
 // The system's file dialog counts as the disc check it will start while it is
-// open: the image the player picks must find the way free.
+// open: the image the player picks must find the way free. The check of the
+// launcher's own files counts too: it reads the files an update replaces.
 #pragma once
 
 struct App;
 
-enum class Activity { DiscCheck, Build, Game, Update, SaveRestore };
+enum class Activity { DiscCheck, Build, Game, Update, SaveRestore, FileCheck };
 
 // True while none of the exclusive activities runs.
 bool canStart(const App& app, Activity activity);

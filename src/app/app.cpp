@@ -25,6 +25,7 @@ App::~App() {
   game.record.reset();
   build.record.reset();
   discCheck.record.reset();
+  stopFileCheck(repair);
   // A picker's read is given a moment to end, so it does not run into the
   // process's exit; one held by a stuck drive is left to the system.
   discPickerWaitForReads(kPickerReadsAtExit);

@@ -18,6 +18,7 @@
 #include "plat/shell.h"
 #include "prepare/disc_check.h"
 #include "prepare/progress.h"
+#include "repair/repair.h"
 #include "saves/backups.h"
 #include "settings/launcher_settings.h"
 #include "settings/video_settings.h"
@@ -143,9 +144,12 @@ struct App {
   std::string confirmVersion;
   // The release the last update replaced, kept to go back to; empty when none.
   std::string keptRelease;
+  UpdateKind updateKind = UpdateKind::Update;  // of the download or install under way, or the last
 
   // The preflight's findings, the likely cause of the last failure, the stall watch.
   Diagnosis diagnosis;
+  // The check of the launcher's own files, and the repair it offers.
+  RepairState repair;
 
   std::string releaseCommit, releaseVersion, builtFromCommit;
   bool timeBanked = false;
@@ -190,7 +194,8 @@ struct App {
   void launchGame();
   void pollGame();
   // Update.
-  void startUpdate(const std::string& tag, const std::string& version);
+  // A repair installs this same version again; an update only a newer one.
+  void startUpdate(const std::string& tag, const std::string& version, UpdateKind kind = UpdateKind::Update);
   void pollUpdate();
 
   bool saveSettings() { return settings.save(launcherIniPath); }

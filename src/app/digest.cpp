@@ -7,6 +7,7 @@ using DigestPart = void (*)(Digest&, App&);
 constexpr DigestPart kDigestParts[] = {
     digestShell,         digestDiscCheck, digestBuild,          digestGame,   digestReleaseInfo, digestUpdateCheck,
     digestUpdateInstall, digestPlayTab,   digestMaintenanceTab, digestAccess, digestDiagnosis,
+    digestRepair,
 };
 
 }  // namespace

@@ -32,6 +32,7 @@ void digestPlayTab(Digest& d, App& app);         // ui/play_tab.cpp: the disc's 
 void digestMaintenanceTab(Digest& d, App& app);  // ui/maintenance_tab.cpp: the log folders, the user folder
 void digestAccess(Digest& d, App& app);          // access/access.cpp: the system's contrast and motion
 void digestDiagnosis(Digest& d, App& app);       // diagnose/diagnosis.cpp: findings, causes, the stall, the report
+void digestRepair(Digest& d, App& app);          // repair/repair.cpp: the file check's progress and result
 
 // All the parts together.
 size_t pictureDigest(App& app);

@@ -31,7 +31,8 @@ constexpr double kHiddenWait = 0.1;
 // Something runs that can change the picture on its own.
 bool activityInFlight(App& app) {
   if (app.fileDialog || app.discChecking || app.building || app.gameRunning || app.updateStage == Downloading ||
-      app.updateStage == Installing || app.updateNow || discPickerBusy(app.discPicker))
+      app.updateStage == Installing || app.updateNow || discPickerBusy(app.discPicker) ||
+      app.repair.stage == FileCheckStage::Checking)
     return true;
   std::lock_guard<std::mutex> lock(app.updateCheck->mutex);
   return app.updateCheck->state == UpdateChecking;
@@ -67,6 +68,7 @@ void runFrameLoop(App& app, Selftest* selftest, double loopStart) {
     app.pollUpdate();
 
     pollUpdateNow(app);
+    pollFileCheck(app);
     pollCheckLimit(app);
 
     app.pollGame();

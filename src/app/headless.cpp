@@ -469,6 +469,27 @@ struct Command {
     return kExitOk;
   }
 
+  // --- file check ---------------------------------------------------------
+
+  int checkFiles() {
+    FileCheck result;
+    std::string error;
+    if (!checkReleaseFiles(app.releaseDir, result, error)) {
+      out.error("file-list", trs("The launcher's files cannot be checked: ",
+                                 "Les fichiers du lanceur ne peuvent pas être vérifiés : ") + error);
+      return kExitUsage;
+    }
+    const bool damaged = !result.missing.empty() || !result.changed.empty();
+    if (out.json) {
+      out.emit(event("files").field("missing", result.missing).field("changed", result.changed));
+    } else {
+      for (const std::string& path : result.missing) out.line(trs("Missing: ", "Manquant : ") + path);
+      for (const std::string& path : result.changed) out.line(trs("Changed: ", "Modifié : ") + path);
+      out.line(fileCheckWords(result));
+    }
+    return damaged ? kExitFailed : kExitOk;
+  }
+
   // --- problem report -----------------------------------------------------
 
   int problemReport(const std::string& path) {
@@ -605,7 +626,7 @@ bool parseVideoSize(const std::string& text, int& width, int& height) {
 std::string headlessUsageError(const Options& o) {
   const int commands = int(o.verify) + int(o.prepare) + int(o.play) + int(o.status) + int(o.installDesktopEntry) +
                        int(o.rollback) + int(o.backupSaves) + int(o.restoreSavesGiven) + int(o.addToSteam) +
-                       int(o.removeFromSteam) + int(o.problemReportGiven);
+                       int(o.removeFromSteam) + int(o.problemReportGiven) + int(o.checkFiles);
   if (commands > 1) return "Give one command: --verify, --prepare, --play, --status or another of --help's.";
   if (o.restoreSavesGiven && o.restoreSaves.empty()) return "--restore-saves needs a backup file.";
   if (o.problemReportGiven && o.problemReport.empty()) return "--problem-report needs a file name.";
@@ -661,6 +682,7 @@ int runHeadless(const Options& options) {
   if (options.status) code = command.status();
   else if (options.installDesktopEntry) code = command.installEntry();
   else if (options.rollback) code = command.rollback();
+  else if (options.checkFiles) code = command.checkFiles();
   else if (options.problemReportGiven) code = command.problemReport(absolutePath(options.problemReport));
   else if (options.verify) code = command.missingRelease() ? kExitUsage : command.verify(options.verifyImage);
   else if (options.prepare) code = command.prepare();

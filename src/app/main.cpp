@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
   if (!options.updateUrl.empty()) app->updateUrl = options.updateUrl;
   if (!options.downloadPrefix.empty()) app->downloadPrefix = options.downloadPrefix;
   app->updateNow = options.updateNow;
+  app->repair.repairNow = options.repair;
+  if (options.repair) startFileCheck(*app);
   app->restartArgs = args;
   app->launcherExe = plat::exePath();
   if (!options.updatedTo.empty() && isNewerRelease(options.updatedTo, launcherVersion))

@@ -24,6 +24,7 @@ Options parseOptions(const std::vector<std::string>& args) {
     else if (a == "--download-prefix") o.downloadPrefix = value();
     else if (a == "--latest-url") o.latestUrl = value();
     else if (a == "--update-now") o.updateNow = true;
+    else if (a == "--repair") o.repair = true;
     else if (a == "--updated-to") o.updatedTo = value();
     else if (a == "--update-failed") o.updateFailed = value();
     else if (a == "--selftest") o.selftest = value();
@@ -52,6 +53,7 @@ Options parseOptions(const std::vector<std::string>& args) {
     } else if (a == "--status") o.status = true;
     else if (a == "--install-desktop-entry") o.installDesktopEntry = true;
     else if (a == "--rollback") o.rollback = true;
+    else if (a == "--check-files") o.checkFiles = true;
     else if (a == "--backup-saves") o.backupSaves = true;
     else if (a == "--restore-saves") {
       o.restoreSavesGiven = true;
@@ -102,11 +104,13 @@ std::string helpText(const HelpPlatform& platform) {
       "  --remove-from-steam    take it out of Steam's library again\n"
       "  --rollback             go back to the release the last update replaced, while it is\n"
       "                         kept (1 when none is)\n"
+      "  --check-files          compare the launcher's files with its release's list\n"
+      "                         (1 when any is missing or changed)\n"
       "  --json                 machine-readable output\n"
       "  --help                 this list\n"
       "Exit codes: 0 done, 1 disc rejected / build failed / game crashed / nothing to go\n"
-      "back to, 2 bad usage or missing release files, 3 another launcher is using this\n";
-  text += "release folder, ";
+      "back to / files missing or changed, 2 bad usage or missing release files, 3 another\n"
+      "launcher is using this release folder, ";
   text += platform.windowedProgram ? "130 stopped (Ctrl+C, Ctrl+Break, console closed).\n"
                                    : "130 stopped (Ctrl+C, SIGTERM, SIGHUP).\n";
   text +=
@@ -125,6 +129,8 @@ std::string helpText(const HelpPlatform& platform) {
       "  --latest-url URL       the release page's \"latest\" address, asked when the API is\n"
       "                         limited (default: none when --update-url is given)\n"
       "  --update-now           install a newer release as soon as one is found\n"
+      "  --repair               check the launcher's files and, when any is missing or\n"
+      "                         changed, download this version again and reinstall it\n"
       "  --updated-to VERSION   set by the launcher on the restart after an update: a launcher\n"
       "                         still older than VERSION does not try it again\n"
       "  --update-failed VERSION  set by the launcher that went back after the update to\n"

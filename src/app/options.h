@@ -15,6 +15,7 @@ struct Options {
   std::string downloadPrefix;
   std::string latestUrl;  // the release page's "latest" redirect, asked when the API is limited
   bool updateNow = false;
+  bool repair = false;  // check the files at start and repair when any is damaged
   // Added by the launcher itself when it restarts after installing a version:
   // the restarted launcher can tell that the install did not take effect.
   std::string updatedTo;
@@ -43,6 +44,7 @@ struct Options {
   bool status = false;
   bool installDesktopEntry = false;
   bool rollback = false;
+  bool checkFiles = false;
   bool backupSaves = false, restoreSavesGiven = false, addToSteam = false, removeFromSteam = false;
   std::string restoreSaves;  // the backup to put back
   bool problemReportGiven = false;
@@ -56,7 +58,7 @@ struct Options {
   // Any headless option, the modifiers included, so a stray --json or
   // --disc is answered on the terminal instead of opening a window.
   bool headlessMode() const {
-    return help || verify || prepare || play || status || installDesktopEntry || rollback || json || discGiven ||
+    return help || verify || prepare || play || status || installDesktopEntry || rollback || checkFiles || json || discGiven ||
            videoModeGiven || videoSizeGiven || playerCommand() || problemReportGiven;
   }
 };

@@ -16,6 +16,7 @@
 #include "ui/focus.h"
 #include "ui/palette.h"
 #include "ui/player_things.h"
+#include "ui/repair_views.h"
 #include "ui/style.h"
 #include "ui/views.h"
 #include "ui/words.h"
@@ -131,6 +132,7 @@ void drawMaintenanceTab(App& app, float W) {
                 app.disk.buildLogsFolder))
     plat::shellOpen(app.buildLogsDir);
   problemReportRow(app, row, W);
+  fileCheckRows(app, row);
   if (!app.selfUpdate) {
     gap(kM.versionGap);
     styledText(versionLine(app), kM.versionSize, kDimText);

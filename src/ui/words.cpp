@@ -319,3 +319,15 @@ std::string stallWords(double silentSeconds) {
   return trs("No news from this step for ", "Aucune nouvelle de cette étape depuis ") + minutes +
          trs(" min. It may be stuck.", " min. Elle est peut-être bloquée.");
 }
+
+std::string fileCheckWords(const FileCheck& result) {
+  const size_t damaged = result.missing.size() + result.changed.size();
+  if (damaged == 0)
+    return trs("All ", "Les ") + std::to_string(result.listed) +
+           trs(" of the launcher's files are in place.", " fichiers du lanceur sont en place.");
+  if (damaged == 1)
+    return result.missing.size() == 1 ? trs("1 file is missing.", "1 fichier manque.")
+                                      : trs("1 file has changed.", "1 fichier a changé.");
+  return std::to_string(damaged) +
+         trs(" files are missing or changed.", " fichiers manquent ou ont changé.");
+}

@@ -37,3 +37,6 @@ CauseWords causeWords(FailureCause cause);
 std::string likelyCauseLine(FailureCause cause);
 // The stall notice of a step silent for this long.
 std::string stallWords(double silentSeconds);
+// What the check of the launcher's files found: all in place, or how many
+// are missing or changed.
+std::string fileCheckWords(const FileCheck& result);

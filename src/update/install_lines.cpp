@@ -24,6 +24,8 @@ std::vector<std::string> relaunchArguments(const std::vector<std::string>& args,
       ++i;  // with its value
       continue;
     }
+    // A repair that did not mend everything must not start again by itself.
+    if (args[i] == "--repair") continue;
     out.push_back(args[i]);
     if (args[i] == "--release" && i + 1 < args.size()) {
       out.push_back(releaseDir);

@@ -73,7 +73,7 @@ std::string keptRelease(const std::string& updateDir) {
   for (const plat::FileEntry& manifest : plat::listFiles(previousDir(updateDir), ".json")) {
     std::string name = plat::pathToUtf8(plat::pathFromUtf8(manifest.path).filename());
     name.resize(name.size() - 5);
-    if (!releaseKept(updateDir, name)) continue;
+    if (name == launcherVersion || !releaseKept(updateDir, name)) continue;
     if (newest.empty() || isNewerRelease(name, newest)) newest = name;
   }
   return newest;
@@ -83,11 +83,15 @@ std::string confirmationPath(const std::string& updateDir, const std::string& ve
   return plat::joinPath(updateDir, kConfirmedPrefix + version);
 }
 
-void forgetOlderReleases(const std::string& updateDir, const std::string& keep) {
+namespace {
+
+// Forgets the kept releases `forget` names, and every launcher's word that it ran.
+template <class Forget>
+void forgetKept(const std::string& updateDir, Forget forget) {
   std::error_code ec;
   for (const plat::FileEntry& manifest : plat::listFiles(previousDir(updateDir), ".json")) {
     const std::string folder = manifest.path.substr(0, manifest.path.size() - 5);
-    if (plat::pathToUtf8(plat::pathFromUtf8(folder).filename()) == keep) continue;
+    if (!forget(plat::pathToUtf8(plat::pathFromUtf8(folder).filename()))) continue;
     // The manifest first: a folder half removed is then no kept release.
     fs::remove(plat::pathFromUtf8(manifest.path), ec);
     fs::remove_all(plat::pathFromUtf8(folder), ec);
@@ -95,6 +99,16 @@ void forgetOlderReleases(const std::string& updateDir, const std::string& keep) 
   for (const plat::FileEntry& f : plat::listFiles(updateDir, ""))
     if (plat::pathToUtf8(plat::pathFromUtf8(f.path).filename()).rfind(kConfirmedPrefix, 0) == 0)
       fs::remove(plat::pathFromUtf8(f.path), ec);
+}
+
+}  // namespace
+
+void forgetOlderReleases(const std::string& updateDir, const std::string& keep) {
+  forgetKept(updateDir, [&](const std::string& name) { return name != keep; });
+}
+
+void forgetKeptRelease(const std::string& updateDir, const std::string& version) {
+  forgetKept(updateDir, [&](const std::string& name) { return name == version; });
 }
 
 std::vector<std::string> restoreArgs(const std::string& script, const std::string& version,
@@ -147,7 +161,10 @@ bool watchRestart(App& app, double waitSeconds, std::string& error) {
   for (;;) {
     // Looked at before the exit: a launcher the player closed at once has still said it runs.
     if (plat::pathExists(confirmation)) {
-      forgetOlderReleases(folder, kept);
+      // A repair kept the damaged copy of this same version: it goes, and
+      // the release an earlier update replaced stays to go back to.
+      if (app.updateKind == UpdateKind::Repair) forgetKeptRelease(folder, launcherVersion);
+      else forgetOlderReleases(folder, kept);
       return true;
     }
     if (!plat::isRunning(app.restarted)) break;

@@ -9,7 +9,9 @@
 
 #include "plat/process.h"
 
-// The newest complete kept release in `updateDir`; empty when none is kept.
+// The newest complete kept release in `updateDir` other than this launcher's
+// own version (a repair's damaged copy, never one to go back to); empty when
+// none is kept.
 std::string keptRelease(const std::string& updateDir);
 // Whether the kept release `version` is complete.
 bool releaseKept(const std::string& updateDir, const std::string& version);
@@ -18,6 +20,9 @@ std::string confirmationPath(const std::string& updateDir, const std::string& ve
 // Deletes every kept release but `keep` and every confirmation: the update
 // that kept `keep` is in place for good.
 void forgetOlderReleases(const std::string& updateDir, const std::string& keep);
+// Deletes the kept release `version` and every confirmation: a repair of
+// `version` is in place for good, and kept its damaged copy under that name.
+void forgetKeptRelease(const std::string& updateDir, const std::string& version);
 
 // The update script's arguments that put the kept `version` back.
 std::vector<std::string> restoreArgs(const std::string& script, const std::string& version,

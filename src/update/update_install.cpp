@@ -87,11 +87,13 @@ void downloadRelease(App* app, std::string url, std::string path, std::string ve
 
 }  // namespace
 
-void App::startUpdate(const std::string& tag, const std::string& version) {
+void App::startUpdate(const std::string& tag, const std::string& version, UpdateKind kind) {
   if (!canStart(*this, Activity::Update) || tag.empty() || version.empty()) return;
-  // Whatever the release service says: never back, never the same again, and
-  // never a version this restart chain already installed without effect.
-  if (!isNewerRelease(version, launcherVersion) || version == unreachedVersion) {
+  // Whatever the release service says: never back, never the same again
+  // (but to repair), and never a version this restart chain already
+  // installed without effect.
+  const bool repairing = kind == UpdateKind::Repair && version == launcherVersion;
+  if (!repairing && (!isNewerRelease(version, launcherVersion) || version == unreachedVersion)) {
     updateVersion = version;
     updateStep.clear();
     updateStage = UpdateStageFailed;
@@ -102,6 +104,7 @@ void App::startUpdate(const std::string& tag, const std::string& version) {
   std::error_code ec;
   fs::create_directories(plat::pathFromUtf8(updateDir(*this)), ec);  // a failure shows in the download
   updateVersion = version;
+  updateKind = repairing ? UpdateKind::Repair : UpdateKind::Update;
   updateNote = {};
   updateStep.clear();
   cancelUpdate.store(false);

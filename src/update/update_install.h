@@ -23,7 +23,8 @@ bool isInstallerLine(std::string_view line);
 
 // The launcher's own arguments for starting it again: every `--release` value
 // replaced by the absolute `releaseDir` (it starts in the release folder),
-// without what an earlier update added ("--updated-to", "--update-failed").
+// without what an earlier update added ("--updated-to", "--update-failed")
+// and without "--repair".
 std::vector<std::string> relaunchArguments(const std::vector<std::string>& args, const std::string& releaseDir);
 // The restarted launcher's arguments: relaunchArguments and one
 // "--updated-to <version>" at the end.
@@ -54,6 +55,9 @@ struct UpdateNote {
   std::string detail;  // as the system, the transfer or the script gave it
   int code = 0;
 };
+
+// A repair is the same version's archive installed again over a damaged release.
+enum class UpdateKind { Update, Repair };
 
 struct App;
 // --update-now: once the release check reports a newer release while no update
