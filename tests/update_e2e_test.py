@@ -462,6 +462,10 @@ def run_repair(launcher, release, server, env, started):
     if (code, missing, changed) != (0, [], []):
         fail("the repair left damage: exit %d, missing %s, changed %s" % (code, missing, changed))
     kept = sorted(os.listdir(os.path.join(release, "update", "previous")))
+    # Windows keeps a running program's file: the launcher that repaired
+    # cannot delete its own copy, which the next update's install clears.
+    if WINE and "0.1.7" in kept and not os.path.exists(os.path.join(release, "update", "previous", "0.1.7.json")):
+        kept.remove("0.1.7")
     if kept != ["0.1.6", "0.1.6.json"]:
         fail("after the repair the kept releases are %s, not 0.1.6 alone" % kept)
     if "/download/v0.1.7/Morvane-0.1.7%s.sig" % SUFFIX not in open(server.log).read():

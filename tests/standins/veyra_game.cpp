@@ -198,7 +198,15 @@ int main(int argc, char** argv) {
   logLine("iso %s", iso.c_str());
   writeMemoryCard(user);
 
-  if (!SDL_Init(SDL_INIT_VIDEO)) {
+  // A test display busy with many clients at once has been seen to refuse
+  // one for a moment ("No available video device"): a few tries, as a player
+  // would start the game again.
+  bool videoStarted = SDL_Init(SDL_INIT_VIDEO);
+  for (int attempt = 1; attempt < 5 && !videoStarted; ++attempt) {
+    SDL_Delay(200);
+    videoStarted = SDL_Init(SDL_INIT_VIDEO);
+  }
+  if (!videoStarted) {
     fail(std::string("video start failed: ") + SDL_GetError());
     return 1;
   }
