@@ -169,6 +169,12 @@ int main(int argc, char** argv) {
     app.steam.last.kind = last;
     app.steam.last.accounts = 1;
   };
+  // An antivirus program took one file and a half-finished copy left two different.
+  auto damagedFiles = [&](App& app) {
+    maintenance(app);
+    app.repair.stage = FileCheckStage::Done;
+    app.repair.result = {{"CHANGELOG.md"}, {"veyra-launcher", "source/tools/veyra_build.py"}, 214};
+  };
   // Focused at the top of the list and at its end: between them, every name shows.
   // A folder of 10,000 images with mixed names, made once.
   const fs::path bigDir = out / "picker-big" / "Images";
@@ -380,6 +386,13 @@ int main(int argc, char** argv) {
          a.saves.chooserOpen = true;
          uiFrench = true;
        }},
+      {"file-check", [&](App& a) { damagedFiles(a); }, 3.0, true, true},
+      {"file-check-fr",
+       [&](App& a) {
+         damagedFiles(a);
+         uiFrench = true;
+       },
+       3.0, true, true},
       {"steam-added", [&](App& a) { steamRows(a, true, SteamOutcomeKind::Added); }, 3.0, true, true},
       {"steam-running-fr",
        [&](App& a) {

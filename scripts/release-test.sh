@@ -239,6 +239,9 @@ status_check() {
   local out
   out=$(inroot -- "$rel/veyra-launcher" --status --json) || die "exit $?: $out"
   [ "$(json_field missingItem <<<"$out")" = None ] || die "something is missing: $out"
+  # Every file as the archive's own list has it.
+  out=$(inroot -- "$rel/veyra-launcher" --check-files --json) || die "check-files: exit $?: $out"
+  grep -q '"missing":\[\],"changed":\[\]' <<<"$out" || die "check-files: $out"
 }
 step linux-status status_check
 
@@ -338,6 +341,12 @@ win_selfcheck() {
   bash "$here/scripts/launcher_checks.sh" selfcheck "$win_exe" "$win_release/CHANGELOG.md" wine
 }
 step windows-self-check win_selfcheck
+win_files() {
+  local out
+  out=$(wine "$win_exe" --check-files --json 2>/dev/null) || die "exit $?: $out"
+  grep -q '"missing":\[\],"changed":\[\]' <<<"$out" || die "$out"
+}
+step windows-check-files win_files
 # The full self-test through scripts/e2e.sh, whose "build folder" is this one:
 # the unpacked release and the demo discs.
 win_selftest() {
