@@ -609,10 +609,11 @@ struct Model {
     if (!wasChecking && app->discChecking) checkView = viewBefore;
     // A row of the launcher's picker: a single click only marks it, which the
     // picker's own tests check.
-    // "Back up saves now" with nothing new to keep says "unchanged" again: the
-    // same picture, by design.
-    const bool backupAgain = text == "Back up saves now" || text == "Copier les sauvegardes";
-    if (!selected && !inPicker && !backupAgain && before == during && during == fingerprint())
+    // "Back up saves now" with nothing new to keep says "unchanged" again, and
+    // a file check made again finds what it found: the same picture, by design.
+    const bool sameAgain = text == "Back up saves now" || text == "Copier les sauvegardes" ||
+                           text == "Check the launcher's files" || text == "Vérifier les fichiers du lanceur";
+    if (!selected && !inPicker && !sameAgain && before == during && during == fingerprint())
       fault("dead-button", "\"" + text + "\" was enabled and pressing it changed nothing (view " + viewBefore + ")");
   }
 

@@ -452,7 +452,7 @@ struct Command {
   // --- rollback -----------------------------------------------------------
 
   int rollback() {
-    const std::string kept = keptRelease(updateDir(app));
+    const std::string kept = releaseToGoBackTo(app);
     if (kept.empty()) {
       out.error("nothing-kept", trs("No earlier release is kept: there is nothing to go back to.",
                                     "Aucune version précédente n'est gardée : impossible de revenir en arrière."));
@@ -516,7 +516,7 @@ struct Command {
     const bool prepared = gamePrepared(app);
     const bool rebuild = needsRebuild(app);
     const bool discThere = !app.settings.disc.empty() && plat::pathExists(app.settings.disc);
-    const std::string kept = keptRelease(updateDir(app));
+    const std::string kept = releaseToGoBackTo(app);
     refreshPreflight(app, true);
     if (out.json) {
       JsonLine j = event("status");

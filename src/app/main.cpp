@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   if (!options.updatedTo.empty() && isNewerRelease(options.updatedTo, launcherVersion))
     app->unreachedVersion = options.updatedTo;
   if (options.updatedTo == launcherVersion) app->confirmVersion = launcherVersion;
-  app->keptRelease = keptRelease(updateDir(*app));
+  app->keptRelease = releaseToGoBackTo(*app);
   app->updateCheck->skipVersion = app->settings.updateSkip;
   if (!options.updateFailed.empty()) {
     // The launcher that installed it put this release back: said on the Play

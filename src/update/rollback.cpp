@@ -68,15 +68,19 @@ bool releaseKept(const std::string& updateDir, const std::string& version) {
          fs::is_regular_file(plat::pathFromUtf8(folder + ".json"), ec);
 }
 
-std::string keptRelease(const std::string& updateDir) {
+std::string keptRelease(const std::string& updateDir, const std::string& except) {
   std::string newest;
   for (const plat::FileEntry& manifest : plat::listFiles(previousDir(updateDir), ".json")) {
     std::string name = plat::pathToUtf8(plat::pathFromUtf8(manifest.path).filename());
     name.resize(name.size() - 5);
-    if (name == launcherVersion || !releaseKept(updateDir, name)) continue;
+    if (name == except || !releaseKept(updateDir, name)) continue;
     if (newest.empty() || isNewerRelease(name, newest)) newest = name;
   }
   return newest;
+}
+
+std::string releaseToGoBackTo(const App& app) {
+  return keptRelease(updateDir(app), app.releaseVersion.empty() ? std::string(launcherVersion) : app.releaseVersion);
 }
 
 std::string confirmationPath(const std::string& updateDir, const std::string& version) {
@@ -190,7 +194,7 @@ bool restoreOwnRelease(App& app, std::string& error) {
     return false;
   }
   if (!restoreKeptRelease(app, keptScript(app, kept), kept, error)) return false;
-  app.keptRelease = keptRelease(updateDir(app));
+  app.keptRelease = releaseToGoBackTo(app);
   return true;
 }
 
@@ -204,7 +208,7 @@ void confirmRunning(App& app) {
 }
 
 bool goBack(App& app, std::string& error) {
-  const std::string kept = keptRelease(updateDir(app));
+  const std::string kept = releaseToGoBackTo(app);
   if (kept.empty()) {
     error = "no earlier release is kept";
     return false;
@@ -213,7 +217,7 @@ bool goBack(App& app, std::string& error) {
   if (!restoreKeptRelease(app, plat::joinPath(plat::joinPath(app.sourceDir, "tools"), "apply_update.py"), kept, error))
     return false;
   noteWentBack(app, leaving);
-  app.keptRelease = keptRelease(updateDir(app));
+  app.keptRelease = releaseToGoBackTo(app);
   return true;
 }
 

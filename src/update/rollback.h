@@ -9,10 +9,13 @@
 
 #include "plat/process.h"
 
-// The newest complete kept release in `updateDir` other than this launcher's
-// own version (a repair's damaged copy, never one to go back to); empty when
-// none is kept.
-std::string keptRelease(const std::string& updateDir);
+struct App;
+
+// The newest complete kept release in `updateDir` but `except`; empty when none is kept.
+std::string keptRelease(const std::string& updateDir, const std::string& except = {});
+// The kept release the launcher offers to go back to: never a copy of the
+// version in place, which only a repair keeps (its damaged files).
+std::string releaseToGoBackTo(const App& app);
 // Whether the kept release `version` is complete.
 bool releaseKept(const std::string& updateDir, const std::string& version);
 // The file a launcher of `version` writes once it runs.
@@ -36,7 +39,6 @@ std::vector<std::string> updateFailedArguments(const std::vector<std::string>& a
 // VEYRA_UPDATE_CONFIRM_SECONDS when set above 0 (the tests' short wait).
 double confirmationWaitSeconds();
 
-struct App;
 // Puts the kept release `version` back with `script` (the update script of
 // the release that is going back, which knows how it was kept) and waits for
 // it to end. False with `error`: the script's last "error " words, or how it
