@@ -42,15 +42,15 @@ TEST(Headless, Usage) {
       {{"--prepare", "--disc", "a.iso", "--json"}, true},
       {{"--play", "--video-mode", "borderless", "--video-size", "800x600"}, true},
       {{"--verify", "a.iso", "--unknown-token"}, true},
-      {{"--verify"}, false},                       // no image
-      {{"--json"}, false},                         // no command
-      {{"--status", "--play"}, false},             // two commands
+      {{"--verify"}, false},            // no image
+      {{"--json"}, false},              // no command
+      {{"--status", "--play"}, false},  // two commands
       {{"--install-desktop-entry", "--json"}, true},
       {{"--install-desktop-entry", "--status"}, false},
       {{"--check-files", "--json"}, true},
       {{"--check-files", "--rollback"}, false},
-      {{"--disc", "a.iso", "--status"}, false},    // --disc without --prepare
-      {{"--prepare", "--disc"}, false},            // --disc without an image
+      {{"--disc", "a.iso", "--status"}, false},  // --disc without --prepare
+      {{"--prepare", "--disc"}, false},          // --disc without an image
       {{"--status", "--video-mode", "windowed"}, false},
       {{"--play", "--video-mode", "Fullscreen"}, false},
       {{"--play", "--video-size", "big"}, false},

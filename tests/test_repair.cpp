@@ -9,8 +9,8 @@
 #include "repair/file_check.h"
 #include "test_files.h"
 #include "test_support.h"
-#include "ui_harness.h"
 #include "ui/words.h"
+#include "ui_harness.h"
 #include "update/release_manifest.h"
 
 namespace fs = std::filesystem;

@@ -6,8 +6,7 @@ namespace {
 using DigestPart = void (*)(Digest&, App&);
 constexpr DigestPart kDigestParts[] = {
     digestShell,         digestDiscCheck, digestBuild,          digestGame,   digestReleaseInfo, digestUpdateCheck,
-    digestUpdateInstall, digestPlayTab,   digestMaintenanceTab, digestAccess, digestDiagnosis,
-    digestRepair,
+    digestUpdateInstall, digestPlayTab,   digestMaintenanceTab, digestAccess, digestDiagnosis,   digestRepair,
 };
 
 }  // namespace

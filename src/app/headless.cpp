@@ -476,7 +476,8 @@ struct Command {
     std::string error;
     if (!checkReleaseFiles(app.releaseDir, result, error)) {
       out.error("file-list", trs("The launcher's files cannot be checked: ",
-                                 "Les fichiers du lanceur ne peuvent pas être vérifiés : ") + error);
+                                 "Les fichiers du lanceur ne peuvent pas être vérifiés : ") +
+                                 error);
       return kExitUsage;
     }
     const bool damaged = !result.missing.empty() || !result.changed.empty();

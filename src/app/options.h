@@ -58,8 +58,8 @@ struct Options {
   // Any headless option, the modifiers included, so a stray --json or
   // --disc is answered on the terminal instead of opening a window.
   bool headlessMode() const {
-    return help || verify || prepare || play || status || installDesktopEntry || rollback || checkFiles || json || discGiven ||
-           videoModeGiven || videoSizeGiven || playerCommand() || problemReportGiven;
+    return help || verify || prepare || play || status || installDesktopEntry || rollback || checkFiles || json ||
+           discGiven || videoModeGiven || videoSizeGiven || playerCommand() || problemReportGiven;
   }
 };
 

@@ -29,8 +29,8 @@ struct FileCheckJob {
 
 struct RepairState {
   FileCheckStage stage = FileCheckStage::Idle;
-  FileCheck result;     // Done: what is missing or changed
-  std::string error;    // Failed: what could not be read, as the system said
+  FileCheck result;        // Done: what is missing or changed
+  std::string error;       // Failed: what could not be read, as the system said
   bool repairNow = false;  // --repair: repair at once when the check finds damage
   std::shared_ptr<FileCheckJob> job;
   std::thread thread;

@@ -62,10 +62,11 @@ std::string repairLine(const App& app) {
       return trs("Putting the files back…", "Remise en place des fichiers…");
     if (app.updateStage == UpdateStageFailed) return updateWords(app.updateNote);
   }
-  return trs("Downloads this version again and puts back what is missing or changed. Your saves and the prepared "
-             "game stay as they are.",
-             "Télécharge de nouveau cette version et remet ce qui manque ou a changé. Vos sauvegardes et le jeu "
-             "préparé restent tels quels.");
+  return trs(
+      "Downloads this version again and puts back what is missing or changed. Your saves and the prepared "
+      "game stay as they are.",
+      "Télécharge de nouveau cette version et remet ce qui manque ou a changé. Vos sauvegardes et le jeu "
+      "préparé restent tels quels.");
 }
 
 }  // namespace

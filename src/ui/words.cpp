@@ -328,6 +328,5 @@ std::string fileCheckWords(const FileCheck& result) {
   if (damaged == 1)
     return result.missing.size() == 1 ? trs("1 file is missing.", "1 fichier manque.")
                                       : trs("1 file has changed.", "1 fichier a changé.");
-  return std::to_string(damaged) +
-         trs(" files are missing or changed.", " fichiers manquent ou ont changé.");
+  return std::to_string(damaged) + trs(" files are missing or changed.", " fichiers manquent ou ont changé.");
 }
