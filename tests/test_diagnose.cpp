@@ -157,6 +157,8 @@ TEST_F(CauseRunTest, DiscCheckThatFailsOnItsOwn) {
       {"raise PermissionError(13, 'Permission denied', 'C:/Games/x.iso')\n", C::Permission},
       {"import sys\nprint('Traceback (most recent call last):')\nraise MemoryError\n", C::OutOfMemory},
       {"raise OSError(5, 'Input/output error')\n", C::DiscUnreadable},
+      // A release folder deep enough that the script's paths outgrow the system's limit.
+      {"raise OSError(36, 'File name too long', 'build/' + 'v' * 300)\n", C::PathTooLong},
       {"print('ERROR verify this disc boots SLES_123.45, not SLUS_209.99')\nraise SystemExit(1)\n", C::None},
       {"raise SystemExit('not an ISO9660 disc image')\n", C::None},
   };

@@ -1053,6 +1053,8 @@ TEST_F(ViewsFixture, EveryChangeOnScreenChangesTheDigest) {
     {"the problem report's list",  onTab(2),  [](ViewsFixture& f) { f.app->diagnosis.report.open = true;
                                                                     f.app->diagnosis.report.members = {{"a.txt", "x", 1}}; }},
     {"the saved problem report",   onTab(2),  [](ViewsFixture& f) { f.app->diagnosis.report.savedPath = "/d/r.zip"; }},
+    {"the file check's finding",   onTab(2),  [](ViewsFixture& f) { f.app->repair.stage = FileCheckStage::Done;
+                                                                    f.app->repair.result = {{"CHANGELOG.md"}, {}, 3}; }},
     {"the language",               onTab(0),  [](ViewsFixture&) { uiFrench = true; }},
   };
   // clang-format on
