@@ -296,10 +296,8 @@ TEST_F(LongFolderFixture, LettersPagesAndEndsMoveTheFocusInAList) {
   EXPECT_EQ(app.discCheckImage, plat::joinPath(root, "Disc 4.iso"));
 }
 
-// Disabled: under the headless harness a shoulder press pages only in some
-// sequences (after typed letters, not straight after the page keys); the
-// cause is not found yet.
-TEST_F(LongFolderFixture, DISABLED_TheRightShoulderPagesDown) {
+TEST_F(LongFolderFixture, TheShouldersPageAsPageUpAndDownDo) {
+  ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_HasGamepad;  // without it the library drops gamepad keys
   openIn(plat::joinPath(root, "gone.iso"));
   const int from = focusedIndex();
   press(ImGuiKey_PageDown);
@@ -308,6 +306,8 @@ TEST_F(LongFolderFixture, DISABLED_TheRightShoulderPagesDown) {
   ASSERT_EQ(focusedIndex(), from);
   press(ImGuiKey_GamepadR1);
   EXPECT_EQ(focusedIndex(), from + page);
+  press(ImGuiKey_GamepadL1);
+  EXPECT_EQ(focusedIndex(), from);
 }
 
 TEST_F(PickerFixture, LongNamesKeepTheirEndAndHiddenOnesShowWhenAsked) {
@@ -340,9 +340,7 @@ TEST_F(PickerFixture, LongNamesKeepTheirEndAndHiddenOnesShowWhenAsked) {
   EXPECT_EQ(row("readme.txt"), nullptr) << "still disc images only";
 }
 
-// Disabled: the field takes the keys, but Enter in it has not yet been seen
-// to go into the folder typed under the headless harness.
-TEST_F(PickerFixture, DISABLED_APathTypedIntoThePathLineIsGoneInto) {
+TEST_F(PickerFixture, APathTypedIntoThePathLineIsGoneInto) {
   openIn(plat::joinPath(root, "gone.iso"));
   ui.key(ImGuiMod_Ctrl, true);
   press(ImGuiKey_L);
@@ -352,9 +350,6 @@ TEST_F(PickerFixture, DISABLED_APathTypedIntoThePathLineIsGoneInto) {
   ASSERT_TRUE(app.discPicker.editingPath);
   ASSERT_TRUE(ImGui::GetIO().WantTextInput) << "the field takes the keys";
   // The field holds the folder, its text all selected: typing replaces it.
-  press(ImGuiKey_End);
-  for (int i = 0; i < 200; ++i) ui.key(ImGuiKey_Backspace, true), frame(), ui.key(ImGuiKey_Backspace, false);
-  frame();
   type(plat::joinPath(root, "Документы").c_str());
   press(ImGuiKey_Enter);
   settle();
