@@ -47,6 +47,18 @@ endforeach()
 gtest_discover_tests(veyra_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                      PROPERTIES TIMEOUT 120)
 
+# The one-click picker test asks for a 3840 x 2160 screen, larger than the
+# runs' shared display: it gets a display of its own. Not in the sanitizer
+# builds, whose preloaded libraries would go into the X server too.
+find_program(XVFB_RUN xvfb-run)
+if(NOT WIN32 AND XVFB_RUN AND NOT VEYRA_SANITIZE)
+  add_test(NAME window_click_big_screen
+           COMMAND ${XVFB_RUN} -a -s "-screen 0 3840x2160x24" $<TARGET_FILE:veyra_tests>
+                   --gtest_filter=WindowClick.OneClickOpensThePickerOnABigScreen)
+  # Here a skip is a failure: the display was made for it.
+  set_tests_properties(window_click_big_screen PROPERTIES TIMEOUT 180 FAIL_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+endif()
+
 # A write(2) fault injector, preloaded into stand-ins by the durability tests.
 if(NOT WIN32)
   add_library(fail_write_preload MODULE ${CMAKE_SOURCE_DIR}/tests/fail_write_preload.c)
