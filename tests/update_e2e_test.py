@@ -411,6 +411,17 @@ def check_files(launcher, release, env):
     fail("--check-files said no files event (exit %d):\n%s%s" % (out.returncode, out.stdout, out.stderr))
 
 
+def wait_restarted(launcher, when):
+    """The launcher an update or repair started again: its process ids."""
+    deadline = time.time() + 30
+    while time.time() < deadline and not processes_running(launcher):
+        time.sleep(0.2)
+    pids = processes_running(launcher)
+    if not pids:
+        fail("no launcher was started again " + when)
+    return pids
+
+
 def wait_gone(launcher, pids, seconds):
     for pid in pids:
         try:
@@ -448,13 +459,8 @@ def run_repair(launcher, release, server, env, started):
             fail("the repairing launcher did not close in time; requests:\n%s" % open(server.log).read()[-3000:])
     if code != 0:
         fail("the repairing launcher ended with %d" % code)
-    deadline = time.time() + 30
-    while time.time() < deadline and not processes_running(launcher):
-        time.sleep(0.2)
-    again = processes_running(launcher)
+    again = wait_restarted(launcher, "after the repair")
     started.extend(again)
-    if not again:
-        fail("no launcher was started again after the repair")
     cmdline = open("/proc/%d/cmdline" % again[0], "rb").read().split(b"\0")
     if b"--repair" in cmdline:
         fail("the restarted launcher would repair again: %r" % cmdline)
@@ -541,12 +547,7 @@ def main():
             fail("the updating launcher ended with %d" % code)
 
         # The restarted launcher is the new one, in the same place.
-        deadline = time.time() + 30
-        while time.time() < deadline and not processes_running(launcher):
-            time.sleep(0.2)
-        started = processes_running(launcher)
-        if not started:
-            fail("no launcher was started again")
+        started = wait_restarted(launcher, "after the update")
         raw = open("/proc/%d/cmdline" % started[0], "rb").read()
         if WINE:
             raw = raw.rstrip(b"\0") + b"\0"  # Wine pads its process's command line with NULs
