@@ -122,7 +122,17 @@ if(WIN32)
     # in seconds by itself, but has been seen to take minutes beside the other
     # Wine tests.
     set_tests_properties(update_end_to_end_wine PROPERTIES TIMEOUT 420 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+    add_test(NAME two_windows_wine COMMAND ${VEYRA_HOST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/two_windows_test.py
+                                           ${VEYRA_DEMO_RELEASE} --wine)
+    set_tests_properties(two_windows_wine PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
   endif()
+endif()
+
+# Two windows of one release folder, on Linux and under Wine.
+if(NOT WIN32 AND VEYRA_HOST_PYTHON)
+  add_test(NAME two_windows COMMAND ${VEYRA_HOST_PYTHON} ${CMAKE_SOURCE_DIR}/tests/two_windows_test.py
+                                    ${CMAKE_BINARY_DIR}/demo-release)
+  set_tests_properties(two_windows PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
 endif()
 
 # The Wine test interpreter's bridge on its own, with the test playing the

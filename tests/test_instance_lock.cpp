@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
+#include "app/single_instance.h"
 #include "plat/instance_lock.h"
 #include "plat/process.h"
+#include "test_files.h"
 #include "test_support.h"
 
 namespace {
@@ -103,3 +106,24 @@ TEST(InstanceLock, ChildrenDoNotInheritIt) {
 }
 
 }  // namespace
+
+// The knock a second window leaves: taken only by a window of the release
+// folder it names, and not left behind when nobody answers.
+TEST(InstanceKnock, TakenOnlyForItsReleaseFolder) {
+  TempDir user;
+  const std::string ours = "/games/Morvane-0.1.6", other = "/games/Morvane-0.1.7";
+  EXPECT_FALSE(takeKnock(user.str(), ours)) << "no knock yet";
+  EXPECT_FALSE(knockOnFirstWindow(user.str(), ours, 0.2)) << "nobody answers";
+  EXPECT_FALSE(takeKnock(user.str(), ours)) << "an unanswered knock is taken back";
+
+  bool takenByOther = true, takenByOurs = false;
+  std::thread answer([&] {
+    waitUntil([&] { return plat::pathExists(user / "bring-forward.txt"); }, 10);
+    takenByOther = takeKnock(user.str(), other);
+    takenByOurs = takeKnock(user.str(), ours);
+  });
+  EXPECT_TRUE(knockOnFirstWindow(user.str(), ours, 10));
+  answer.join();
+  EXPECT_FALSE(takenByOther);
+  EXPECT_TRUE(takenByOurs);
+}

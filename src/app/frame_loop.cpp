@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "app/digest.h"
 #include "app/frame_pacing.h"
+#include "app/single_instance.h"
 #include "app/window.h"
 #include "plat/text.h"
 #include "selftest/selftest.h"
@@ -82,6 +83,8 @@ void runFrameLoop(App& app, Selftest* selftest, double loopStart) {
       eventPending = waitWindowEvent(kHiddenWait);
       continue;
     }
+    // Hidden while the game runs, it leaves a second window's knock unanswered.
+    if (takeKnock(app.userDir, app.releaseDir)) bringWindowForward();
     eventPending = true;
 
     // Every turn, the idle wake included: a disc image deleted meanwhile shows

@@ -65,7 +65,9 @@ int main(int argc, char** argv) {
       busy) {
     const std::string text = alreadyRunningText(uiFrench);
     std::fprintf(stderr, "%s\n", text.c_str());
-    plat::errorBox("Veyra Launcher", text);
+    plat::allowForegroundHandOver();
+    // The window that came forward says it all; a holder that did not needs the words.
+    if (!knockOnFirstWindow(app->userDir, app->releaseDir, kKnockWaitSeconds)) plat::errorBox("Veyra Launcher", text);
     return kExitBusy;
   }
   if (!app->selfUpdate && (options.updateNow || !options.updateUrl.empty() || !options.downloadPrefix.empty())) {

@@ -428,6 +428,12 @@ void showWindow() {
   frameTimer = SDL_GetTicksNS();
 }
 
+void bringWindowForward() {
+  if (!window) return;
+  if (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window);
+  SDL_RaiseWindow(window);
+}
+
 GlIdentity glIdentity() { return contextIdentity; }
 
 std::vector<std::string> displayDescriptions() {

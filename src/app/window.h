@@ -61,6 +61,10 @@ void beginFrame();
 void presentFrame(const std::string& screenshotPath);
 void hideWindow();
 void showWindow();
+// Out of the taskbar or from behind other windows, as a second launcher of
+// the same release asks; where the system allows it (a Wayland compositor
+// may only mark the window as wanting attention).
+void bringWindowForward();
 // The OpenGL context's vendor, renderer and version texts; empty before the
 // window opens (and in the headless commands, which open none).
 struct GlIdentity {

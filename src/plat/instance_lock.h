@@ -24,4 +24,9 @@ bool tryInstanceLock(const std::string& releaseDir, InstanceLock& lock, bool& bu
 // Gives the lock back; nothing when it is not held.
 void releaseInstanceLock(InstanceLock& lock);
 
+// Lets the launcher holding the lock take the foreground from this one, as a
+// second window asks it to come forward. Windows gives the foreground only to
+// a process the foreground one allows; elsewhere nothing is needed.
+void allowForegroundHandOver();
+
 }  // namespace plat

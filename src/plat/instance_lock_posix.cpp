@@ -29,6 +29,8 @@ bool tryInstanceLock(const std::string& releaseDir, InstanceLock& lock, bool& bu
   return true;
 }
 
+void allowForegroundHandOver() {}
+
 void releaseInstanceLock(InstanceLock& lock) {
   if (lock.handle < 0) return;
   ::close(int(lock.handle));  // drops the flock with the last descriptor

@@ -52,6 +52,8 @@ bool tryInstanceLock(const std::string& releaseDir, InstanceLock& lock, bool& bu
   return true;
 }
 
+void allowForegroundHandOver() { AllowSetForegroundWindow(ASFW_ANY); }
+
 void releaseInstanceLock(InstanceLock& lock) {
   if (lock.handle == -1) return;
   HANDLE mutex = reinterpret_cast<HANDLE>(lock.handle);
