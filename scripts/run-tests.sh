@@ -94,7 +94,8 @@ run_release() {
 start_release_server() {
   local dir
   dir=$(mktemp -d /tmp/veyra-release-server.XXXXXX)
-  python3 tests/standins/release_server.py --lifetime 3600 --watch-parent $$ \
+  # Watching the shell that starts it: each stage runs in a subshell of its own.
+  python3 tests/standins/release_server.py --lifetime 3600 --watch-parent "$BASHPID" \
     --assets "$dir" --log "$dir/requests.log" --port-file "$dir/ports" >/dev/null &
   server_pid=$!
   for _ in $(seq 100); do [ -s "$dir/ports" ] && break; sleep 0.1; done

@@ -46,6 +46,11 @@ struct PickerFixture : testing::Test {
     // A check that starts shows which image it was handed.
     app.pythonExe = standinPath("veyra_child");
     app.lastInputGamepad = true;
+    // The machine's own drives are no part of these tests, and a fresh Wine
+    // prefix has been seen to take minutes to name one.
+    app.discPicker.sources.places = [home = temp.str()] {
+      return std::vector<plat::Place>{{plat::PlaceKind::Home, home, ""}};
+    };
     ImGui::GetIO().UserData = &trace;
   }
   ~PickerFixture() override {

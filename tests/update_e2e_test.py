@@ -6,10 +6,10 @@ First a table of hostile releases: for each, the launcher (in its update-watch
 self-test, which logs what the Play tab shows) must refuse, leave the release
 folder byte for byte as it was, and tell the player why. Then a signed 0.1.7
 whose launcher exits at once: 0.1.6 must be back as it was and say so. Then
-the real thing: it downloads, verifies and installs 0.1.7 without a click and
-restarts into it, keeping 0.1.6. Last a repair: the installed 0.1.7 with a
-file gone and one edited is checked (--check-files) and repaired (--repair)
-from the same signed archive.
+the real thing: it downloads (a first answer cut at half, then resumed),
+verifies and installs 0.1.7 without a click and restarts into it, keeping
+0.1.6. Last a repair: the installed 0.1.7 with a file gone and one edited is
+checked (--check-files) and repaired (--repair) from the same signed archive.
 
 Every archive is packed and signed by scripts/make_release.py, as `make
 release` does, with this build's test key (release-key/ in the build folder).
@@ -183,9 +183,9 @@ class Server:
             time.sleep(0.1)
         self.base = "http://127.0.0.1:%d" % int(open(ports).read().split()[1])
 
-    def args(self):
+    def args(self, downloads="/download/"):
         return ["--update-url", self.base + "/repos/TheTamblers/Morvane/releases/latest",
-                "--download-prefix", self.base + "/download/", "--update-now"]
+                "--download-prefix", self.base + downloads, "--update-now"]
 
     def stop(self):
         self.proc.terminate()
@@ -534,7 +534,11 @@ def main():
         launcher = launcher_in(release)
         server = Server(source, work, assets, "v0.1.7")
         env = dict(os.environ, RA2V_USER_DIR=win(os.path.join(work, "user")), **bridge_env)
-        first = subprocess.Popen(command(launcher) + server.args(), env=env, cwd=release)
+        # The archive's first answer breaks off at half: the download resumes
+        # where it stopped. Not under Wine, whose WinHTTP has been seen to wait
+        # on a connection cut mid-answer for longer than the test's patience.
+        downloads = "/download/" if WINE else "/cutdownload/"
+        first = subprocess.Popen(command(launcher) + server.args(downloads), env=env, cwd=release)
         try:
             code = first.wait(timeout=150 if WINE else 60)
         except subprocess.TimeoutExpired:
@@ -552,7 +556,7 @@ def main():
         if WINE:
             raw = raw.rstrip(b"\0") + b"\0"  # Wine pads its process's command line with NULs
         cmdline = raw.split(b"\0")
-        if b"--update-now" not in cmdline or (server.base + "/download/").encode() not in cmdline:
+        if b"--update-now" not in cmdline or (server.base + downloads).encode() not in cmdline:
             fail("the restart did not keep the arguments: %r" % cmdline)
         if cmdline[-3:-1] != [b"--updated-to", b"0.1.7"]:
             fail("the restart does not say which version it installed: %r" % cmdline)
@@ -582,7 +586,13 @@ def main():
         for asked in (".sha256", ".sig"):
             if "Morvane-0.1.7%s%s" % (SUFFIX, asked) not in log:
                 fail("the %s file was never asked for" % asked)
-        print("ok: updated to 0.1.7 and restarted (pid %d)" % started[0])
+        archive = "Morvane-0.1.7" + SUFFIX
+        sent = [int(line.split()[2]) for line in log.splitlines() if " sent " in line and line.endswith("/" + archive)]
+        size = os.path.getsize(os.path.join(assets, archive))
+        if (not WINE and len(sent) < 2) or sum(sent) > 1.1 * size:
+            fail("the cut download was not resumed: %s bytes sent for a %d-byte archive" % (sent, size))
+        resumed = "" if WINE else "; the cut download sent %d bytes in %d answers for %d" % (sum(sent), len(sent), size)
+        print("ok: updated to 0.1.7 and restarted (pid %d)%s" % (started[0], resumed))
 
         # It holds the release folder while it runs, and a repair restarts the launcher.
         wait_gone(launcher, started, 30)

@@ -177,6 +177,8 @@ void App::pollUpdate() {
   for (const std::string& line : plat::takeLines(installer))
     applyInstallerLine(line, updateStep, updateBytesDone, updateBytesTotal, updateNote.detail);
   int code = plat::exitCode(installer);
+  // Done with: its output reader is joined before the new launcher is forked.
+  installer = plat::ChildProcess();
 
   if (code == 0 && updateStep == "done") {
     // The new launcher is a plain process of its own: it outlives this one,
