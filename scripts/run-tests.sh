@@ -94,8 +94,11 @@ run_release() {
 start_release_server() {
   local dir
   dir=$(mktemp -d /tmp/veyra-release-server.XXXXXX)
-  # Watching the shell that starts it: each stage runs in a subshell of its own.
-  python3 tests/standins/release_server.py --lifetime 3600 --watch-parent "$BASHPID" \
+  # It watches the shell that starts it: each stage runs in a subshell of its
+  # own, and $BASHPID is read here, since in the background command's own
+  # words it would already name that command.
+  local shell=$BASHPID
+  python3 tests/standins/release_server.py --lifetime 3600 --watch-parent "$shell" \
     --assets "$dir" --log "$dir/requests.log" --port-file "$dir/ports" >/dev/null &
   server_pid=$!
   for _ in $(seq 100); do [ -s "$dir/ports" ] && break; sleep 0.1; done

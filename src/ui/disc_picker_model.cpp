@@ -78,12 +78,19 @@ void readFolders(FolderReadJob& job, const DiscPickerSources::ListFolder& listFo
   job.doneSignal.notify_all();
 }
 
-// Reads still running on their threads, counted so that whoever tears the
-// process down can let them end first: a read left running into the exit
-// touches what the exit has already destroyed.
+// The read threads, kept so that whoever tears the process down can let
+// them end first (a read left running into the exit touches what the exit
+// has already destroyed), and joined once they have ended rather than
+// detached at their start: the threads library under Wine has been seen to
+// start a thread detached at once with its argument already gone.
+struct ReadThread {
+  std::thread thread;
+  bool ended = false;  // under ReadThreads::mutex
+};
 struct ReadThreads {
   std::mutex mutex;
   std::condition_variable ended;
+  std::vector<std::shared_ptr<ReadThread>> threads;
   int running = 0;
 };
 ReadThreads& readThreads() {
@@ -91,24 +98,44 @@ ReadThreads& readThreads() {
   return *threads;
 }
 
+// Joins the threads that have ended; those still reading stay.
+void joinEndedReads(ReadThreads& threads) {
+  std::vector<std::shared_ptr<ReadThread>> ended;
+  {
+    std::lock_guard<std::mutex> lock(threads.mutex);
+    auto still = std::stable_partition(threads.threads.begin(), threads.threads.end(),
+                                       [](const std::shared_ptr<ReadThread>& t) { return !t->ended; });
+    ended.assign(still, threads.threads.end());
+    threads.threads.erase(still, threads.threads.end());
+  }
+  for (const std::shared_ptr<ReadThread>& t : ended)
+    if (t->thread.joinable()) t->thread.join();
+}
+
 // Runs `work` on a thread of its own; on a system that will not start one, here.
-void runDetached(const std::function<void()>& work) {
+void runOnReadThread(const std::function<void()>& work) {
   ReadThreads& threads = readThreads();
-  auto counted = [&threads, work] {
+  joinEndedReads(threads);
+  auto record = std::make_shared<ReadThread>();
+  auto counted = [&threads, record, work] {
     work();
     std::lock_guard<std::mutex> lock(threads.mutex);
+    record->ended = true;
     --threads.running;
     threads.ended.notify_all();
   };
+  bool started = true;
   {
-    std::lock_guard<std::mutex> lock(threads.mutex);
+    std::lock_guard<std::mutex> lock(threads.mutex);  // on the list before it can count down
     ++threads.running;
+    try {
+      record->thread = std::thread(counted);
+      threads.threads.push_back(record);
+    } catch (const std::system_error&) {
+      started = false;
+    }
   }
-  try {
-    std::thread(counted).detach();
-  } catch (const std::system_error&) {
-    counted();
-  }
+  if (!started) counted();
 }
 
 template <class Job>
@@ -131,7 +158,7 @@ void startReading(DiscPicker& picker, std::vector<std::string> candidates, bool 
   picker.entries.clear();
   picker.focusPending = false;
   picker.selected.clear();
-  runDetached(
+  runOnReadThread(
       [job, list = picker.sources.listFolder, places = picker.sources.places] { readFolders(*job, list, places); });
   waitDone(*job, picker.sources.quickWait);
   pollDiscPicker(picker, plat::nowSeconds());
@@ -141,7 +168,7 @@ void startPlaces(DiscPicker& picker, double now, double wait) {
   auto job = std::make_shared<PlacesReadJob>();
   picker.placesRead = job;
   picker.placesReadAt = now;
-  runDetached([job, places = picker.sources.places] {
+  runOnReadThread([job, places = picker.sources.places] {
     std::vector<plat::Place> read = places();
     std::lock_guard<std::mutex> lock(job->mutex);
     job->places = std::move(read);
@@ -250,8 +277,14 @@ void pollDiscPicker(DiscPicker& picker, double now) {
 
 bool discPickerWaitForReads(double seconds) {
   ReadThreads& threads = readThreads();
-  std::unique_lock<std::mutex> lock(threads.mutex);
-  return threads.ended.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return threads.running == 0; });
+  bool allEnded;
+  {
+    std::unique_lock<std::mutex> lock(threads.mutex);
+    allEnded =
+        threads.ended.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return threads.running == 0; });
+  }
+  joinEndedReads(threads);
+  return allEnded;
 }
 
 bool discPickerBusy(const DiscPicker& picker) { return picker.open && (picker.reading || picker.placesRead); }
