@@ -17,17 +17,14 @@ namespace {
 
 using namespace prep_test;
 
-class BuildRunTest : public ::testing::Test {
+class BuildRunTest : public ScriptRunFixture {
  protected:
   void SetUp() override {
-    if (hostPython().empty()) GTEST_SKIP() << "no Python interpreter to run the build script on this platform";
-    release = std::make_unique<Release>();
-    release->layOut(app);
+    ScriptRunFixture::SetUp();
+    if (IsSkipped()) return;
     app.settings.disc = plat::pathToUtf8(discs().right);
     app.stage = Ready;
-    uiFrench = false;
   }
-  UiGlobalsGuard globals;
   LauncherSettings saved() const {
     LauncherSettings s;
     s.load(app.launcherIniPath);
@@ -37,8 +34,6 @@ class BuildRunTest : public ::testing::Test {
     const BuildStep& compile = app.progress.steps[6];
     return compile.state == StepState::Running && compile.percent > 0;
   }
-  std::unique_ptr<Release> release;
-  App app;
   ScopedEnv speed{{"VEYRA_BUILD_SPEED", "0.02"}};
 };
 
