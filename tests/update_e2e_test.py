@@ -19,7 +19,7 @@ release` does, with this build's test key (release-key/ in the build folder).
 With --wine the Windows launcher runs under Wine and its update script goes
 through the test interpreter bridge (demo/wine_python); the running .exe is
 replaced and the restart goes through CreateProcessW. Only the real thing
-and the release whose launcher does not start run there,
+(with the repair) and the release whose launcher does not start run there,
 with the Windows archive signed by the Windows build's test key: the hostile
 table runs on Linux only,
 since the checks it exercises are shared code and a dozen more Wine launches
@@ -594,12 +594,9 @@ def main():
         resumed = "" if WINE else "; the cut download sent %d bytes in %d answers for %d" % (sum(sent), len(sent), size)
         print("ok: updated to 0.1.7 and restarted (pid %d)%s" % (started[0], resumed))
 
-        # It holds the release folder while it runs, and a repair restarts the
-        # launcher. Not under Wine yet: there the repairing launcher has once
-        # not ended after its restart, for a reason not found.
-        if not WINE:
-            wait_gone(launcher, started, 30)
-            run_repair(launcher, release, server, env, started)
+        # It holds the release folder while it runs, and a repair restarts the launcher.
+        wait_gone(launcher, started, 30)
+        run_repair(launcher, release, server, env, started)
         return 0
     finally:
         for pid in started:

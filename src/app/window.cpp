@@ -17,6 +17,7 @@
 
 #include "app/font_sources.h"
 #include "plat/fonts.h"
+#include "plat/input_library.h"
 #include "plat/resource.h"
 #include "plat/text.h"
 #include "selftest/png.h"
@@ -190,6 +191,7 @@ static ScaleResult computeWindowSize(const ScaleInput& in) {
 
 bool openWindow(const std::string& title, int baseWidth, int baseHeight, float requestedScale, std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  plat::holdGamepadLibrary();  // SDL_Quit must not unload it (plat/input_library_win32.cpp)
   if (!SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
     error = startFailureText("SDL could not start", SDL_GetError());
     return false;
