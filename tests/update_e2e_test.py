@@ -449,16 +449,20 @@ def run_repair(launcher, release, server, env, started):
 
     args = ["--update-url", server.base + "/repos/TheTamblers/Morvane/releases/latest",
             "--download-prefix", server.base + "/download/", "--repair"]
-    with open(os.path.join(os.path.dirname(release), "repair.out"), "w") as out:
+    output = os.path.join(os.path.dirname(release), "repair.out")
+    # Its own output tells a crash (Wine names the faulting address) from a wait.
+    said = lambda: "\nrequests:\n%s\nlaunchers' output:\n%s" % (
+        open(server.log).read()[-3000:], open(output, encoding="utf-8", errors="replace").read()[-3000:])
+    with open(output, "w") as out:
         first = subprocess.Popen(command(launcher) + args, env=env, cwd=release, stdin=subprocess.DEVNULL,
                                  stdout=out, stderr=subprocess.STDOUT)
         try:
             code = first.wait(timeout=150 if WINE else 60)
         except subprocess.TimeoutExpired:
             first.kill()
-            fail("the repairing launcher did not close in time; requests:\n%s" % open(server.log).read()[-3000:])
+            fail("the repairing launcher did not close in time" + said())
     if code != 0:
-        fail("the repairing launcher ended with %d" % code)
+        fail("the repairing launcher ended with %d%s" % (code, said()))
     again = wait_restarted(launcher, "after the repair")
     started.extend(again)
     cmdline = open("/proc/%d/cmdline" % again[0], "rb").read().split(b"\0")
