@@ -3,6 +3,9 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "plat/http.h"
@@ -34,6 +37,49 @@ std::string httpErrorText() {
   }
   return errorTextFor(code);
 }
+
+// WinHTTP's synchronous calls wait out the receive time-out (30 s for an
+// archive) on a server gone quiet, and hear nothing of a stop meanwhile. This
+// watcher closes the request handle when the stop is set, which ends the
+// blocked call at once; when the watch ends it clears the owner's handle, so
+// it is not closed twice.
+class StopWatcher {
+ public:
+  StopWatcher(const std::atomic<bool>* stop, HINTERNET& request) : stop_(stop), request_(request) {
+    if (stop_) thread_ = std::thread([this] { watch(); });
+  }
+  ~StopWatcher() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    if (closed_) request_ = nullptr;
+  }
+  StopWatcher(const StopWatcher&) = delete;
+  StopWatcher& operator=(const StopWatcher&) = delete;
+
+ private:
+  static constexpr auto kPoll = std::chrono::milliseconds(50);
+  void watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!finished_) {
+      if (stop_->load()) {
+        WinHttpCloseHandle(request_);
+        closed_ = true;
+        return;
+      }
+      wake_.wait_for(lock, kPoll);
+    }
+  }
+  const std::atomic<bool>* stop_;
+  HINTERNET& request_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool finished_ = false, closed_ = false;
+};
 
 }  // namespace
 
@@ -91,11 +137,21 @@ bool httpRequest(const std::string& url, const std::string& userAgent, const std
     DWORD feature = WINHTTP_DISABLE_REDIRECTS;
     WinHttpSetOption(h.request, WINHTTP_OPTION_DISABLE_FEATURE, &feature, sizeof feature);
   }
+  // Declared after the handles, so the watch ends before they are closed.
+  const StopWatcher watcher(extras ? extras->stop : nullptr, h.request);
+  // A stop reads as one rather than as the closed handle's error.
+  const auto failed = [&] {
+    if (extras && extras->stop && extras->stop->load()) {
+      error = "stopped";
+    } else {
+      error = httpErrorText();
+    }
+    return false;
+  };
   const std::wstring headers = toWide(extraHeaders);
   if (!WinHttpSendRequest(h.request, headers.c_str(), DWORD(-1L), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
       !WinHttpReceiveResponse(h.request, nullptr)) {
-    error = httpErrorText();
-    return false;
+    return failed();
   }
 
   DWORD code = 0, codeSize = sizeof code;
@@ -104,8 +160,9 @@ bool httpRequest(const std::string& url, const std::string& userAgent, const std
     status = int(code);
   wchar_t length[32] = {};  // 64 bytes
   DWORD lengthSize = sizeof length;
-  if (WinHttpQueryHeaders(h.request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, length,
-                          &lengthSize, WINHTTP_NO_HEADER_INDEX)) {
+  const bool lengthKnown = WinHttpQueryHeaders(h.request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX,
+                                               length, &lengthSize, WINHTTP_NO_HEADER_INDEX);
+  if (lengthKnown) {
     uint64_t v = 0;
     for (const wchar_t* p = length; *p >= L'0' && *p <= L'9'; ++p) v = v * 10 + uint64_t(*p - L'0');
     contentLength = v;
@@ -135,15 +192,23 @@ bool httpRequest(const std::string& url, const std::string& userAgent, const std
     if (!watch.check(received, error)) return false;
     DWORD available = 0;
     if (!WinHttpQueryDataAvailable(h.request, &available)) {
-      error = httpErrorText();
-      return false;
+      return failed();
     }
-    if (available == 0) return true;
+    if (available == 0) {
+      // A connection closed mid-answer can end the body as if it were whole
+      // (Wine's WinHTTP does): only the announced length tells the two apart,
+      // and a short body is a broken transfer, worth resuming, never a file.
+      if (lengthKnown && received < contentLength) {
+        error = "the connection closed after " + std::to_string(received) + " of " + std::to_string(contentLength) +
+                " bytes";
+        return false;
+      }
+      return true;
+    }
     buffer.resize(available);
     DWORD read = 0;
     if (!WinHttpReadData(h.request, buffer.data(), available, &read)) {
-      error = httpErrorText();
-      return false;
+      return failed();
     }
     received += read;
     if (!watch.check(received, error)) return false;
