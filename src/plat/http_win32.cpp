@@ -25,7 +25,7 @@ namespace plat {
 
 namespace {
 
-constexpr DWORD kReadBytes = 65536;      // the most one read takes
+constexpr DWORD kReadBytes = 65536;        // the most one read takes
 constexpr size_t kBatchBytes = 256 << 10;  // the caller is woken for this much; less waits for its next look
 constexpr size_t kAheadBytes = 1 << 20;    // the worker waits while this much is unread
 constexpr auto kPoll = std::chrono::milliseconds(50);  // how soon a stop or a limit is heard while waiting
@@ -125,7 +125,8 @@ void exchange(const Ask& ask, Exchange& x) {
                                                length, &lengthSize, WINHTTP_NO_HEADER_INDEX);
   uint64_t contentLength = 0;
   if (lengthKnown)
-    for (const wchar_t* p = length; *p >= L'0' && *p <= L'9'; ++p) contentLength = contentLength * 10 + uint64_t(*p - L'0');
+    for (const wchar_t* p = length; *p >= L'0' && *p <= L'9'; ++p)
+      contentLength = contentLength * 10 + uint64_t(*p - L'0');
   std::string headers;
   DWORD rawSize = 0;
   WinHttpQueryHeaders(h.request, WINHTTP_QUERY_RAW_HEADERS_CRLF, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &rawSize,
@@ -236,9 +237,8 @@ bool httpRequest(const std::string& url, const std::string& userAgent, const std
       std::unique_lock<std::mutex> lock(x->mutex);
       // A batch, the end or the answer's head wake the caller; a trickle is
       // taken at its next look.
-      x->changed.wait_for(lock, kPoll, [&] {
-        return x->unread.size() >= kBatchBytes || x->ended || (x->answered && !answerSeen);
-      });
+      x->changed.wait_for(lock, kPoll,
+                          [&] { return x->unread.size() >= kBatchBytes || x->ended || (x->answered && !answerSeen); });
       if (x->answered && !answerSeen) {
         answerSeen = true;
         status = x->status;
