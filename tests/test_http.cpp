@@ -178,27 +178,74 @@ TEST(Http, DownloadIntoMissingFolderSendsNothing) {
   for (const std::string& line : requestLog(server)) EXPECT_EQ(line.find("/bytes/17017"), std::string::npos);
 }
 
+// A stop ends a download at once, whether bytes are flowing or the server has
+// gone quiet mid-answer: the player's Stop, or the window's close, must not
+// wait out the receive time-out.
 TEST(Http, StopDuringDownloadLeavesNoFile) {
   TestServer server;
   std::string why;
   if (!testServer(server, why)) GTEST_SKIP() << why;
-  fs::path file = fs::temp_directory_path() / (scratchName("veyra-http-stop") + ".bin");
+  const plat::HttpLimits patient = {.receiveTimeoutMs = 600000};  // a stop that fails shows as a time-out
+  for (const char* route : {"/drip/400/20", "/stall-body/400"}) {
+    SCOPED_TRACE(route);
+    fs::path file = fs::temp_directory_path() / (scratchName("veyra-http-stop") + ".bin");
+    std::atomic<uint64_t> done{0}, total{0};
+    std::atomic<bool> stop{false};
+    std::string error;
+    bool ok = true;
+    std::atomic<bool> ended{false};
+    std::thread t([&] {
+      ok = plat::httpDownload(server.base() + route, "Veyra-Launcher/test", plat::pathToUtf8(file), done, total,
+                              stop, error, MiB, patient);
+      ended.store(true);
+    });
+    double until = plat::nowSeconds() + 20;
+    while (done.load() < 10 && plat::nowSeconds() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(total.load(), 400u);
+    stop.store(true);
+    // A guard against a hang, not a measure: a working stop ends in a moment.
+    until = plat::nowSeconds() + 60;
+    while (!ended.load() && plat::nowSeconds() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ended.load()) << "the stop was not heard";
+    t.join();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, "stopped");
+    EXPECT_FALSE(fs::exists(file));
+  }
+}
+
+// A transfer that breaks off mid-answer is taken up where it stopped, with the
+// bytes already kept counted as done; never reported whole when it is not.
+TEST(Http, CutDownloadGoesOnFromTheCut) {
+  TestServer server;
+  std::string why;
+  if (!testServer(server, why)) GTEST_SKIP() << why;
+  const std::string name = scratchName("veyra-cut") + ".zip";
+  std::string data(3 * MiB, '\0');
+  std::mt19937 bytes(7);
+  for (char& ch : data) ch = char(bytes());
+  {
+    std::ofstream out(plat::pathFromUtf8(testServerAssetsDir() + "/" + name), std::ios::binary);
+    out.write(data.data(), std::streamsize(data.size()));
+  }
+  fs::path file = fs::temp_directory_path() / (scratchName("veyra-http-cut") + ".zip");
+  plat::removePartialDownload(plat::pathToUtf8(file));
   std::atomic<uint64_t> done{0}, total{0};
   std::atomic<bool> stop{false};
   std::string error;
-  bool ok = true;
-  std::thread t([&] {
-    ok = plat::httpDownload(server.base() + "/drip/400/20", "Veyra-Launcher/test", plat::pathToUtf8(file), done,
-                            total, stop, error, MiB);
-  });
-  double until = plat::nowSeconds() + 20;
-  while (done.load() < 10 && plat::nowSeconds() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(total.load(), 400u);
-  stop.store(true);
-  t.join();
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(error, "stopped");
-  EXPECT_FALSE(fs::exists(file));
+  const bool ok = plat::httpDownloadResumable(server.base() + "/cutdownload/v1/" + name, "Veyra-Launcher/test",
+                                              plat::pathToUtf8(file), done, total, stop, error, 4 * MiB);
+  EXPECT_TRUE(ok) << error;
+  std::ifstream in(file, std::ios::binary);
+  const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(got == data) << "got " << got.size() << " bytes of " << data.size();
+  int answers = 0;
+  for (const std::string& line : requestLog(server))
+    if (line.find(" sent ") != std::string::npos && line.find(name) != std::string::npos) ++answers;
+  EXPECT_EQ(answers, 2) << "one cut, one resumed";
+  in.close();
+  fs::remove(file);
+  fs::remove(plat::pathFromUtf8(testServerAssetsDir() + "/" + name));
 }
 
 }  // namespace

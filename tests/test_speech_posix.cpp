@@ -61,11 +61,11 @@ TEST(SpeechService, SaysTheWordsInTheirLanguage) {
   plat::SpeechVoice voice;
   std::string error;
   ASSERT_TRUE(plat::openSpeech(voice, error)) << error;
-  plat::speak(voice, "Play, button", "en");
+  EXPECT_TRUE(plat::speak(voice, "Play, button", "en", error)) << error;
   EXPECT_TRUE(waitUntil([&] { return service.spoken().find("en|Play, button\n") != std::string::npos; },
                         kAnswerSeconds))
       << service.spoken();
-  plat::speak(voice, "Jouer, bouton", "fr");
+  EXPECT_TRUE(plat::speak(voice, "Jouer, bouton", "fr", error)) << error;
   EXPECT_TRUE(waitUntil([&] { return service.spoken().find("fr|Jouer, bouton\n") != std::string::npos; },
                         kAnswerSeconds))
       << service.spoken();

@@ -539,9 +539,8 @@ def main():
         server = Server(source, work, assets, "v0.1.7")
         env = dict(os.environ, RA2V_USER_DIR=win(os.path.join(work, "user")), **bridge_env)
         # The archive's first answer breaks off at half: the download resumes
-        # where it stopped. Not under Wine, whose WinHTTP has been seen to wait
-        # on a connection cut mid-answer for longer than the test's patience.
-        downloads = "/download/" if WINE else "/cutdownload/"
+        # where it stopped.
+        downloads = "/cutdownload/"
         first = subprocess.Popen(command(launcher) + server.args(downloads), env=env, cwd=release)
         try:
             code = first.wait(timeout=150 if WINE else 60)
@@ -593,10 +592,10 @@ def main():
         archive = "Morvane-0.1.7" + SUFFIX
         sent = [int(line.split()[2]) for line in log.splitlines() if " sent " in line and line.endswith("/" + archive)]
         size = os.path.getsize(os.path.join(assets, archive))
-        if (not WINE and len(sent) < 2) or sum(sent) > 1.1 * size:
+        if len(sent) < 2 or sum(sent) > 1.1 * size:
             fail("the cut download was not resumed: %s bytes sent for a %d-byte archive" % (sent, size))
-        resumed = "" if WINE else "; the cut download sent %d bytes in %d answers for %d" % (sum(sent), len(sent), size)
-        print("ok: updated to 0.1.7 and restarted (pid %d)%s" % (started[0], resumed))
+        print("ok: updated to 0.1.7 and restarted (pid %d); the cut download sent %d bytes in %d answers for %d" %
+              (started[0], sum(sent), len(sent), size), flush=True)
 
         # It holds the release folder while it runs, and a repair restarts the launcher.
         wait_gone(launcher, started, 30)

@@ -86,5 +86,7 @@ void speakFrame(App& app) {
     a.speechError.clear();
     if (!plat::openSpeech(a.voice, a.speechError) && a.speechError.empty()) a.speechError = "unknown reason";
   }
-  plat::speak(a.voice, words, language);
+  // A voice that refuses is closed, not asked again each frame; a new choice
+  // of the setting tries the service afresh.
+  if (!plat::speak(a.voice, words, language, a.speechError)) plat::closeSpeech(a.voice);
 }

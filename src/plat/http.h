@@ -28,6 +28,9 @@ inline constexpr HttpLimits largeDownloadLimits{30000, 0, 1024, 30};
 // What a caller may ask of a request beyond its body, and learn of its answer.
 struct HttpExtras {
   bool followRedirects = true;  // false: a 3xx answer is the answer, its Location in `headers`
+  // Set from another thread: the transfer ends at once with "stopped", even
+  // while it waits on a server gone quiet.
+  const std::atomic<bool>* stop = nullptr;
   std::string headers;          // filled: the final answer's header lines, each ending in "\r\n"
 };
 // The value of the first header `name` (any case) in `headers`, without the

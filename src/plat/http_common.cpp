@@ -88,6 +88,8 @@ bool httpDownload(const std::string& url, const std::string& userAgent, const st
   uint64_t contentLength = 0;
   bool first = true;
   std::string failure;
+  HttpExtras extras;
+  extras.stop = &stop;
   bool ok = httpRequest(url, userAgent, "Accept: application/octet-stream\r\n", limits, status, contentLength,
                         failure, [&](const char* data, size_t size) {
                           if (first) {
@@ -109,7 +111,8 @@ bool httpDownload(const std::string& url, const std::string& userAgent, const st
                             return false;
                           }
                           return true;
-                        });
+                        },
+                        &extras);
   // Buffered bytes reach the disk only here, so a full disk may show now.
   if (fclose(file) != 0 && ok && status == 200) {
     ok = false;
@@ -165,6 +168,7 @@ Attempt downloadAttempt(const std::string& url, const std::string& userAgent, co
   done.store(have);
   total.store(0);
   HttpExtras extras;
+  extras.stop = &stop;
   FILE* file = nullptr;
   int status = 0;
   uint64_t contentLength = 0;
@@ -212,6 +216,10 @@ Attempt downloadAttempt(const std::string& url, const std::string& userAgent, co
         return true;
       },
       &extras);
+  if (!ok && stop.load()) {
+    failure = "stopped";  // heard by the transfer itself, between bytes
+    ours = true;
+  }
   if (file && fclose(file) != 0 && ok) {
     error = lastErrorText();
     keepPart = false;

@@ -60,6 +60,7 @@ struct Transfer {
   bool consumerStopped = false;
   std::string ownError;  // a limit of ours ended the transfer
   std::string* headers = nullptr;  // the caller's, when it wants them
+  const std::atomic<bool>* stop = nullptr;
 };
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -101,6 +102,12 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* t = static_cast<Transfer*>(user);
+  // Called about once a second even when no byte comes, so a stop is heard
+  // while the server is quiet.
+  if (t->stop && t->stop->load()) {
+    t->ownError = "stopped";
+    return 1;
+  }
   if (!t->watch.check(t->bytes, t->ownError)) return 1;
   if (nowSeconds() - t->lastActivity > t->stallSeconds) {
     t->ownError = curl_easy_strerror(CURLE_OPERATION_TIMEDOUT);
@@ -140,6 +147,7 @@ bool httpRequest(const std::string& url, const std::string& userAgent, const std
   if (extras) {
     extras->headers.clear();
     t.headers = &extras->headers;
+    t.stop = extras->stop;
   }
   char curlError[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());

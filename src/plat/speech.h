@@ -19,7 +19,9 @@ bool openSpeech(SpeechVoice& voice, std::string& error);
 
 // Says `text` (UTF-8) in `language` ("en" or "fr"), cutting off whatever is
 // still being said: an older sentence describes a screen that has moved on.
-void speak(SpeechVoice& voice, const std::string& text, const char* language);
+// False, with the reason, when the service refuses the words: the caller then
+// stops speaking and says why where the setting is.
+bool speak(SpeechVoice& voice, const std::string& text, const char* language, std::string& error);
 
 // Stops speaking and disconnects; a closed voice stays closed.
 void closeSpeech(SpeechVoice& voice);

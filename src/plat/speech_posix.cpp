@@ -58,13 +58,17 @@ bool openSpeech(SpeechVoice& voice, std::string& error) {
   return true;
 }
 
-void speak(SpeechVoice& voice, const std::string& text, const char* language) {
-  if (!voice.handle || text.empty()) return;
+bool speak(SpeechVoice& voice, const std::string& text, const char* language, std::string& error) {
+  if (!voice.handle || text.empty()) return true;
   const SpeechApi a = api(voice.library);
   auto* c = static_cast<SPDConnection*>(voice.handle);
   a.cancel(c);
   a.setLanguage(c, language);
-  a.say(c, SPD_MESSAGE, text.c_str());
+  if (a.say(c, SPD_MESSAGE, text.c_str()) < 0) {
+    error = "the speech service refused the words (its connection may have closed)";
+    return false;
+  }
+  return true;
 }
 
 void closeSpeech(SpeechVoice& voice) {

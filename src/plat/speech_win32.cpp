@@ -40,20 +40,34 @@ bool openSpeech(SpeechVoice& voice, std::string& error) {
     return false;
   }
   ISpVoice* v = nullptr;
-  const HRESULT hr = CoCreateInstance(CLSID_SpVoice, nullptr, CLSCTX_ALL, IID_ISpVoice, reinterpret_cast<void**>(&v));
+  HRESULT hr = CoCreateInstance(CLSID_SpVoice, nullptr, CLSCTX_ALL, IID_ISpVoice, reinterpret_cast<void**>(&v));
   if (FAILED(hr) || !v) {
     error = "no speech voice is installed: " + errorTextFor(static_cast<unsigned long>(hr));
+    return false;
+  }
+  // A voice object can exist and still not speak (some systems' SAPI answers
+  // every sentence with "not implemented"); an empty purge asks it once
+  // without a sound, so the setting can say so before the player waits.
+  hr = v->Speak(nullptr, SPF_PURGEBEFORESPEAK, nullptr);
+  if (FAILED(hr)) {
+    error = "the speech voice cannot speak: " + errorTextFor(static_cast<unsigned long>(hr));
+    v->Release();
     return false;
   }
   voice.handle = v;
   return true;
 }
 
-void speak(SpeechVoice& voice, const std::string& text, const char* language) {
-  if (!voice.handle || text.empty()) return;
+bool speak(SpeechVoice& voice, const std::string& text, const char* language, std::string& error) {
+  if (!voice.handle || text.empty()) return true;
   auto* v = static_cast<ISpVoice*>(voice.handle);
   const std::wstring w = markedUp(text, language);
-  v->Speak(w.c_str(), SPF_ASYNC | SPF_PURGEBEFORESPEAK | SPF_IS_XML, nullptr);
+  const HRESULT hr = v->Speak(w.c_str(), SPF_ASYNC | SPF_PURGEBEFORESPEAK | SPF_IS_XML, nullptr);
+  if (FAILED(hr)) {
+    error = "the speech voice refused the words: " + errorTextFor(static_cast<unsigned long>(hr));
+    return false;
+  }
+  return true;
 }
 
 void closeSpeech(SpeechVoice& voice) {
