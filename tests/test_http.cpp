@@ -195,8 +195,8 @@ TEST(Http, StopDuringDownloadLeavesNoFile) {
     bool ok = true;
     std::atomic<bool> ended{false};
     std::thread t([&] {
-      ok = plat::httpDownload(server.base() + route, "Veyra-Launcher/test", plat::pathToUtf8(file), done, total,
-                              stop, error, MiB, patient);
+      ok = plat::httpDownload(server.base() + route, "Veyra-Launcher/test", plat::pathToUtf8(file), done, total, stop,
+                              error, MiB, patient);
       ended.store(true);
     });
     double until = plat::nowSeconds() + 20;

@@ -90,29 +90,30 @@ bool httpDownload(const std::string& url, const std::string& userAgent, const st
   std::string failure;
   HttpExtras extras;
   extras.stop = &stop;
-  bool ok = httpRequest(url, userAgent, "Accept: application/octet-stream\r\n", limits, status, contentLength,
-                        failure, [&](const char* data, size_t size) {
-                          if (first) {
-                            first = false;
-                            total.store(contentLength);
-                          }
-                          if (status != 200) return false;
-                          if (stop.load()) {
-                            failure = "stopped";
-                            return false;
-                          }
-                          if (fwrite(data, 1, size, file) != size) {
-                            failure = lastErrorText();
-                            return false;
-                          }
-                          uint64_t now = done.fetch_add(size) + size;
-                          if (now > maxBytes) {
-                            failure = "download too large";
-                            return false;
-                          }
-                          return true;
-                        },
-                        &extras);
+  bool ok = httpRequest(
+      url, userAgent, "Accept: application/octet-stream\r\n", limits, status, contentLength, failure,
+      [&](const char* data, size_t size) {
+        if (first) {
+          first = false;
+          total.store(contentLength);
+        }
+        if (status != 200) return false;
+        if (stop.load()) {
+          failure = "stopped";
+          return false;
+        }
+        if (fwrite(data, 1, size, file) != size) {
+          failure = lastErrorText();
+          return false;
+        }
+        uint64_t now = done.fetch_add(size) + size;
+        if (now > maxBytes) {
+          failure = "download too large";
+          return false;
+        }
+        return true;
+      },
+      &extras);
   // Buffered bytes reach the disk only here, so a full disk may show now.
   if (fclose(file) != 0 && ok && status == 200) {
     ok = false;
