@@ -98,10 +98,6 @@ bool httpDownload(const std::string& url, const std::string& userAgent, const st
           total.store(contentLength);
         }
         if (status != 200) return false;
-        if (stop.load()) {
-          failure = "stopped";
-          return false;
-        }
         if (fwrite(data, 1, size, file) != size) {
           failure = lastErrorText();
           return false;
@@ -199,11 +195,6 @@ Attempt downloadAttempt(const std::string& url, const std::string& userAgent, co
           done.store(have);
           total.store(have + contentLength);
         }
-        if (stop.load()) {
-          failure = "stopped";
-          ours = true;
-          return false;
-        }
         if (fwrite(data, 1, size, file) != size) {
           failure = lastErrorText();
           ours = true;
@@ -218,7 +209,7 @@ Attempt downloadAttempt(const std::string& url, const std::string& userAgent, co
       },
       &extras);
   if (!ok && stop.load()) {
-    failure = "stopped";  // heard by the transfer itself, between bytes
+    failure = "stopped";  // the transfer heard it (HttpExtras::stop)
     ours = true;
   }
   if (file && fclose(file) != 0 && ok) {

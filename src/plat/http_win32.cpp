@@ -69,7 +69,6 @@ struct Exchange {
   bool answered = false;  // status, length and headers below are in
   int status = 0;
   uint64_t contentLength = 0;
-  bool lengthKnown = false;
   std::string headers;
   std::vector<char> unread;  // body bytes not yet taken by the caller
   bool ended = false, ok = false;
@@ -144,7 +143,6 @@ void exchange(const Ask& ask, Exchange& x) {
     std::lock_guard<std::mutex> lock(x.mutex);
     x.status = status;
     x.contentLength = contentLength;
-    x.lengthKnown = lengthKnown;
     x.headers = std::move(headers);
     x.answered = true;
     x.changed.notify_all();
@@ -232,6 +230,11 @@ bool httpRequest(const std::string& url, const std::string& userAgent, const std
   bool answerSeen = false;
   std::vector<char> piece;
   for (;;) {
+    if (extras && extras->stop && extras->stop->load()) {
+      walkAway();
+      error = "stopped";
+      return false;
+    }
     bool gotPiece = false;
     {
       std::unique_lock<std::mutex> lock(x->mutex);
@@ -263,11 +266,6 @@ bool httpRequest(const std::string& url, const std::string& userAgent, const std
         return false;
       }
       continue;
-    }
-    if (extras && extras->stop && extras->stop->load()) {
-      walkAway();
-      error = "stopped";
-      return false;
     }
     if (!watch.check(received, error)) {
       walkAway();

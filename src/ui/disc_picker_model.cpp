@@ -91,7 +91,6 @@ struct ReadThreads {
   std::mutex mutex;
   std::condition_variable ended;
   std::vector<std::shared_ptr<ReadThread>> threads;
-  int running = 0;
 };
 ReadThreads& readThreads() {
   static auto* threads = new ReadThreads;  // never destroyed: a late thread may still count down
@@ -117,25 +116,23 @@ void runOnReadThread(const std::function<void()>& work) {
   ReadThreads& threads = readThreads();
   joinEndedReads(threads);
   auto record = std::make_shared<ReadThread>();
-  auto counted = [&threads, record, work] {
+  auto tracked = [&threads, record, work] {
     work();
     std::lock_guard<std::mutex> lock(threads.mutex);
     record->ended = true;
-    --threads.running;
     threads.ended.notify_all();
   };
   bool started = true;
   {
-    std::lock_guard<std::mutex> lock(threads.mutex);  // on the list before it can count down
-    ++threads.running;
+    std::lock_guard<std::mutex> lock(threads.mutex);  // on the list before it can say it ended
     try {
-      record->thread = std::thread(counted);
+      record->thread = std::thread(tracked);
       threads.threads.push_back(record);
     } catch (const std::system_error&) {
       started = false;
     }
   }
-  if (!started) counted();
+  if (!started) tracked();
 }
 
 template <class Job>
@@ -280,8 +277,10 @@ bool discPickerWaitForReads(double seconds) {
   bool allEnded;
   {
     std::unique_lock<std::mutex> lock(threads.mutex);
-    allEnded =
-        threads.ended.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return threads.running == 0; });
+    allEnded = threads.ended.wait_for(lock, std::chrono::duration<double>(seconds), [&] {
+      return std::all_of(threads.threads.begin(), threads.threads.end(),
+                         [](const std::shared_ptr<ReadThread>& t) { return t->ended; });
+    });
   }
   joinEndedReads(threads);
   return allEnded;
