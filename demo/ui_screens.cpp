@@ -170,6 +170,13 @@ int main(int argc, char** argv) {
     app.steam.last.accounts = 1;
   };
   // An antivirus program took one file and a half-finished copy left two different.
+  // Wine's voice answers so: the words of SAPI's refusal as the setting shows them.
+  auto speechRefused = [&](App& app) {
+    prepared(app, true);
+    app.currentTab = 1;
+    app.settings.speech = AutoChoice::On;
+    app.access.speechError = "the speech voice cannot speak: Not implemented";
+  };
   auto damagedFiles = [&](App& app) {
     maintenance(app);
     app.repair.stage = FileCheckStage::Done;
@@ -416,6 +423,9 @@ int main(int argc, char** argv) {
          a.updateCheck->state = UpdateAvailable;
          a.updateCheck->latestVersion = "0.1.7";
        }},
+      // A voice that exists but cannot speak: the reason under the setting.
+      {"speech-refused", [&](App& a) { speechRefused(a); }, 3.0, true, true},
+      {"speech-refused-fr", [&](App& a) { speechRefused(a); uiFrench = true; }, 3.0, true, true},
       // The high-contrast look and the largest text, in both languages.
       {"contrast-play", [&](App& a) { prepared(a, false); a.settings.contrast = AutoChoice::On; }},
       {"contrast-preparing-fr", [&](App& a) { preparing(a); a.settings.contrast = AutoChoice::On; uiFrench = true; }},
