@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
     prepared(app, true);
     app.currentTab = 1;
     app.settings.speech = AutoChoice::On;
-    app.access.speechError = "the speech voice cannot speak: Not implemented";
+    app.access.speechError = {plat::SpeechFailure::VoiceCannotSpeak, "Not implemented"};
   };
   auto damagedFiles = [&](App& app) {
     maintenance(app);

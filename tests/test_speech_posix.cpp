@@ -59,13 +59,13 @@ TEST(SpeechService, SaysTheWordsInTheirLanguage) {
   if (access(kService, X_OK) != 0) GTEST_SKIP() << "Speech Dispatcher is not installed";
   PrivateSpeechService service;
   plat::SpeechVoice voice;
-  std::string error;
-  ASSERT_TRUE(plat::openSpeech(voice, error)) << error;
-  EXPECT_TRUE(plat::speak(voice, "Play, button", "en", error)) << error;
+  plat::SpeechError error;
+  ASSERT_TRUE(plat::openSpeech(voice, error)) << error.detail;
+  EXPECT_TRUE(plat::speak(voice, "Play, button", "en", error)) << error.detail;
   EXPECT_TRUE(waitUntil([&] { return service.spoken().find("en|Play, button\n") != std::string::npos; },
                         kAnswerSeconds))
       << service.spoken();
-  EXPECT_TRUE(plat::speak(voice, "Jouer, bouton", "fr", error)) << error;
+  EXPECT_TRUE(plat::speak(voice, "Jouer, bouton", "fr", error)) << error.detail;
   EXPECT_TRUE(waitUntil([&] { return service.spoken().find("fr|Jouer, bouton\n") != std::string::npos; },
                         kAnswerSeconds))
       << service.spoken();

@@ -10,17 +10,18 @@
 
 TEST(SpeechService, SpeaksOrSaysWhyNot) {
   plat::SpeechVoice voice;
-  std::string error;
+  plat::SpeechError error;
   if (!plat::openSpeech(voice, error)) {
-    std::printf("SAPI cannot speak here: %s\n", error.c_str());
+    std::printf("SAPI cannot speak here (%d): %s\n", int(error.failure), error.detail.c_str());
     EXPECT_EQ(voice.handle, nullptr);
-    EXPECT_NE(error.find("speech voice"), std::string::npos) << error;
-    EXPECT_GT(error.size(), error.find(": ") + 2) << "the system's reason is missing: " << error;
+    EXPECT_TRUE(error.failure == plat::SpeechFailure::NoVoice || error.failure == plat::SpeechFailure::VoiceCannotSpeak)
+        << int(error.failure);
+    EXPECT_FALSE(error.detail.empty()) << "the system's reason is missing";
     return;
   }
   // The markup's reserved characters reach the voice escaped, not as markup.
   for (const auto& [words, language] : {std::pair{"Play, button", "en"}, {"Jouer, <bouton> & \"co\"", "fr"}})
-    EXPECT_TRUE(plat::speak(voice, words, language, error)) << words << ": " << error;
+    EXPECT_TRUE(plat::speak(voice, words, language, error)) << words << ": " << error.detail;
   plat::closeSpeech(voice);
   EXPECT_EQ(voice.handle, nullptr);
 }

@@ -505,6 +505,19 @@ TEST_F(ViewsFixture, FrenchTextsFollowTheLanguage) {
   EXPECT_TRUE(button("Réglages").has_value());
 }
 
+// The reason speech cannot be used is said in the interface's language; only
+// the system's own message comes as the system gave it.
+TEST_F(ViewsFixture, SpeechFailureInTheInterfacesLanguage) {
+  app->currentTab = 1;
+  app->settings.speech = AutoChoice::On;
+  app->access.speechError = {plat::SpeechFailure::VoiceCannotSpeak, "Not implemented"};
+  frame();
+  EXPECT_TRUE(shows("No speech service could be used: the speech voice cannot speak (Not implemented)"));
+  uiFrench = true;
+  frame();
+  EXPECT_TRUE(shows("Aucun service vocal n'est utilisable : la voix ne peut pas parler (Not implemented)"));
+}
+
 TEST(UiViewsText, TimeLeftAndAdvice) {
   EXPECT_EQ(timeLeftText(-1), "");
   EXPECT_EQ(timeLeftText(0), "about a minute left");

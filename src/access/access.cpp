@@ -83,8 +83,8 @@ void speakFrame(App& app) {
   }
   if (!a.voiceTried) {
     a.voiceTried = true;
-    a.speechError.clear();
-    if (!plat::openSpeech(a.voice, a.speechError) && a.speechError.empty()) a.speechError = "unknown reason";
+    a.speechError = {};
+    plat::openSpeech(a.voice, a.speechError);
   }
   // A voice that refuses is closed, not asked again each frame; a new choice
   // of the setting tries the service afresh.

@@ -25,7 +25,7 @@ struct AccessState {
 
   plat::SpeechVoice voice;
   bool voiceTried = false;
-  std::string speechError;  // why the speech service cannot be used; empty when it can
+  plat::SpeechError speechError;  // why the speech service cannot be used; None when it can
   Announcer announcer;
   WidgetTrace trace;  // the frame's widget record, when no test or self-test holds one
   // Where speech goes instead of the system's voice (tests): text, language.

@@ -30,17 +30,17 @@ SpeechApi api(void* library) {
 }
 }  // namespace
 
-bool openSpeech(SpeechVoice& voice, std::string& error) {
+bool openSpeech(SpeechVoice& voice, SpeechError& error) {
   closeSpeech(voice);
   void* library = dlopen("libspeechd.so.2", RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     const char* why = dlerror();
-    error = std::string("the speech service's library could not be loaded: ") + (why ? why : "unknown reason");
+    error = {SpeechFailure::NoLibrary, why ? why : ""};
     return false;
   }
   const SpeechApi a = api(library);
   if (!a.open) {
-    error = "the speech service's library lacks a function the launcher needs";
+    error = {SpeechFailure::LibraryIncomplete, {}};
     dlclose(library);
     return false;
   }
@@ -48,7 +48,7 @@ bool openSpeech(SpeechVoice& voice, std::string& error) {
   // Autospawn: the service starts on demand, as it does for the desktop's own reader.
   SPDConnection* c = a.open("veyra-launcher", "main", nullptr, SPD_MODE_SINGLE, nullptr, 1, &why);
   if (!c) {
-    error = std::string("the speech service did not answer: ") + (why ? why : "no reason given");
+    error = {SpeechFailure::NoAnswer, why ? why : ""};
     std::free(why);
     dlclose(library);
     return false;
@@ -58,14 +58,14 @@ bool openSpeech(SpeechVoice& voice, std::string& error) {
   return true;
 }
 
-bool speak(SpeechVoice& voice, const std::string& text, const char* language, std::string& error) {
+bool speak(SpeechVoice& voice, const std::string& text, const char* language, SpeechError& error) {
   if (!voice.handle || text.empty()) return true;
   const SpeechApi a = api(voice.library);
   auto* c = static_cast<SPDConnection*>(voice.handle);
   a.cancel(c);
   a.setLanguage(c, language);
   if (a.say(c, SPD_MESSAGE, text.c_str()) < 0) {
-    error = "the speech service refused the words (its connection may have closed)";
+    error = {SpeechFailure::WordsRefused, {}};  // its connection may have closed
     return false;
   }
   return true;

@@ -30,19 +30,19 @@ std::wstring markedUp(const std::string& text, const char* language) {
 }
 }  // namespace
 
-bool openSpeech(SpeechVoice& voice, std::string& error) {
+bool openSpeech(SpeechVoice& voice, SpeechError& error) {
   closeSpeech(voice);
   // The frame-loop thread may already be in a single-threaded apartment (the
   // file dialog's); either model serves a voice.
   const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (FAILED(init) && init != RPC_E_CHANGED_MODE) {
-    error = "COM could not start: " + errorTextFor(static_cast<unsigned long>(init));
+    error = {SpeechFailure::NoCom, errorTextFor(static_cast<unsigned long>(init))};
     return false;
   }
   ISpVoice* v = nullptr;
   HRESULT hr = CoCreateInstance(CLSID_SpVoice, nullptr, CLSCTX_ALL, IID_ISpVoice, reinterpret_cast<void**>(&v));
   if (FAILED(hr) || !v) {
-    error = "no speech voice is installed: " + errorTextFor(static_cast<unsigned long>(hr));
+    error = {SpeechFailure::NoVoice, errorTextFor(static_cast<unsigned long>(hr))};
     return false;
   }
   // A voice object can exist and still not speak (some systems' SAPI answers
@@ -50,7 +50,7 @@ bool openSpeech(SpeechVoice& voice, std::string& error) {
   // without a sound, so the setting can say so before the player waits.
   hr = v->Speak(nullptr, SPF_PURGEBEFORESPEAK, nullptr);
   if (FAILED(hr)) {
-    error = "the speech voice cannot speak: " + errorTextFor(static_cast<unsigned long>(hr));
+    error = {SpeechFailure::VoiceCannotSpeak, errorTextFor(static_cast<unsigned long>(hr))};
     v->Release();
     return false;
   }
@@ -58,13 +58,13 @@ bool openSpeech(SpeechVoice& voice, std::string& error) {
   return true;
 }
 
-bool speak(SpeechVoice& voice, const std::string& text, const char* language, std::string& error) {
+bool speak(SpeechVoice& voice, const std::string& text, const char* language, SpeechError& error) {
   if (!voice.handle || text.empty()) return true;
   auto* v = static_cast<ISpVoice*>(voice.handle);
   const std::wstring w = markedUp(text, language);
   const HRESULT hr = v->Speak(w.c_str(), SPF_ASYNC | SPF_PURGEBEFORESPEAK | SPF_IS_XML, nullptr);
   if (FAILED(hr)) {
-    error = "the speech voice refused the words: " + errorTextFor(static_cast<unsigned long>(hr));
+    error = {SpeechFailure::WordsRefused, errorTextFor(static_cast<unsigned long>(hr))};
     return false;
   }
   return true;

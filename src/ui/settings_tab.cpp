@@ -58,6 +58,41 @@ bool autoChoicePills(const AutoChoiceRow& row, AutoChoice& choice) {
   return changed;
 }
 
+// Why speech cannot be used, in the interface's language, with the system's
+// own message after it where it gave one.
+std::string speechFailureWords(const plat::SpeechError& e) {
+  using F = plat::SpeechFailure;
+  const char* what = "";
+  switch (e.failure) {
+    case F::None:
+      return {};
+    case F::NoLibrary:
+      what = tr("the speech service's library could not be loaded",
+                "la bibliothèque du service vocal n'a pas pu être chargée");
+      break;
+    case F::LibraryIncomplete:
+      what = tr("the speech service's library lacks a function the launcher needs",
+                "il manque à la bibliothèque du service vocal une fonction dont le lanceur a besoin");
+      break;
+    case F::NoAnswer:
+      what = tr("the speech service did not answer", "le service vocal n'a pas répondu");
+      break;
+    case F::NoCom:
+      what = tr("COM could not start", "COM n'a pas pu démarrer");
+      break;
+    case F::NoVoice:
+      what = tr("no speech voice is installed", "aucune voix n'est installée");
+      break;
+    case F::VoiceCannotSpeak:
+      what = tr("the speech voice cannot speak", "la voix ne peut pas parler");
+      break;
+    case F::WordsRefused:
+      what = tr("the speech service refused the words", "le service vocal a refusé le texte");
+      break;
+  }
+  return e.detail.empty() ? std::string(what) : std::string(what) + " (" + e.detail + ")";
+}
+
 void drawAccessibility(App& app) {
   const float s = uiScale;
   gap(kT.accessGap);
@@ -67,9 +102,9 @@ void drawAccessibility(App& app) {
     app.access.voiceTried = false;  // a new choice tries the service again
     app.saveSettings();
   }
-  if (speechOn(app) && !app.access.speechError.empty())
+  if (speechOn(app) && app.access.speechError.failure != plat::SpeechFailure::None)
     styledParagraph(std::string(tr("No speech service could be used: ", "Aucun service vocal n'est utilisable : ")) +
-                        app.access.speechError,
+                        speechFailureWords(app.access.speechError),
                     kT.footnoteSize, kAmber);
   else
     styledText(tr("Auto: on while a screen reader runs. F1 says where you are.",
