@@ -44,8 +44,13 @@ foreach(src ${standin_sources})
 endforeach()
 
 # Discovery waits for ctest, so a build never has to start Wine.
-gtest_discover_tests(veyra_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+gtest_discover_tests(veyra_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "-SteamHome.*"
                      PROPERTIES TIMEOUT 120)
+# Where Steam lives (the registry, shared by every program in a Wine prefix)
+# and whether its client runs are the machine's, not a test's: the tests
+# that set them up take turns.
+gtest_discover_tests(veyra_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "SteamHome.*"
+                     PROPERTIES TIMEOUT 120 RESOURCE_LOCK steam_home)
 
 # The one-click picker test asks for a 3840 x 2160 screen, larger than the
 # runs' shared display: it gets a display of its own. Not in the sanitizer
