@@ -86,6 +86,7 @@ reproducible() {
   for f in "$dist"/*.zip "$dist"/*.sha256 "$dist"/*.sig "$dist/$top-debug"/*; do
     cmp -s "$f" "$work/dist2/${f#"$dist"/}" || die "$(basename "$f") differs between two runs"
   done
+  rm -rf "$work/dist2"  # compared: the steps after it need the room more
 }
 step reproducible reproducible
 
@@ -327,6 +328,9 @@ PY
 step update-made-on-windows windows_made_update
 
 # ------------------------------------------------------------------ Windows under Wine
+# The self-test refuses to build with less room than the kit asks for: a
+# failure there may be this machine's, not the launcher's.
+echo "release test: $(df -Pm "$work" | awk 'NR == 2 {print $4}') MB free where the Windows steps run"
 export WINEPREFIX="$work/wine"
 cp -a "$VEYRA_DEPS/wineprefix" "$WINEPREFIX"
 export DISPLAY=":$display"

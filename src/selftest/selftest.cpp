@@ -15,9 +15,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/activity.h"
 #include "app/app.h"
 #include "app/window.h"
 #include "plat/process.h"
+#include "preflight/preflight_app.h"
 #include "plat/text.h"
 #include "ui/focus.h"
 #include "ui/views.h"
@@ -272,6 +274,18 @@ SelftestStep Selftest::vanishingDiscStep() {
           }};
 }
 
+// A start the launcher refused leaves no trace in the run's output: say
+// what held it back.
+bool Selftest::refusedBuild(App& app) {
+  if (app.building || app.stage == Failed) return false;
+  const PreflightFinding* block = blockingFinding(app);
+  logLine("FAIL the build did not start: %s",
+          block ? preflightWords(*block) : exclusiveActivityRuns(app) ? std::string("another activity runs") : "no disc");
+  failed = true;
+  app.quitNow = true;
+  return true;
+}
+
 SelftestStep Selftest::buildStep() {
   struct State {
     std::set<std::string> photographed;
@@ -288,6 +302,7 @@ SelftestStep Selftest::buildStep() {
               if (!press(app, "Prepare the game", [](App& a) { a.startBuild(); })) return false;
               s->started = true;
               buildStart = now;
+              if (refusedBuild(app)) return true;
               logLine("build started");
               return false;
             }
@@ -295,6 +310,7 @@ SelftestStep Selftest::buildStep() {
             if (s->resume == 1) {
               if (!press(app, "Continue preparing", [](App& a) { a.startBuild(); })) return false;
               s->resume = 2;
+              if (refusedBuild(app)) return true;
               logLine("build resumed");
               return false;
             }

@@ -81,6 +81,7 @@ struct Selftest {
   SelftestStep discCheckStep(const std::string& name, const std::string& image, bool logResult);
   SelftestStep vanishingDiscStep();
   SelftestStep buildStep();
+  bool refusedBuild(App& app);
   SelftestStep playStep();
   SelftestStep crashStep();
   void logGameExit(App& app);
