@@ -19,8 +19,8 @@
 #include "app/app.h"
 #include "app/window.h"
 #include "plat/process.h"
-#include "preflight/preflight_app.h"
 #include "plat/text.h"
+#include "preflight/preflight_app.h"
 #include "ui/focus.h"
 #include "ui/views.h"
 #include "ui/words.h"
@@ -279,8 +279,10 @@ SelftestStep Selftest::vanishingDiscStep() {
 bool Selftest::refusedBuild(App& app) {
   if (app.building || app.stage == Failed) return false;
   const PreflightFinding* block = blockingFinding(app);
-  logLine("FAIL the build did not start: %s",
-          block ? preflightWords(*block) : exclusiveActivityRuns(app) ? std::string("another activity runs") : "no disc");
+  std::string why = "no disc";
+  if (block) why = preflightWords(*block);
+  else if (exclusiveActivityRuns(app)) why = "another activity runs";
+  logLine("FAIL the build did not start: %s", why);
   failed = true;
   app.quitNow = true;
   return true;
