@@ -169,7 +169,6 @@ int main(int argc, char** argv) {
     app.steam.last.kind = last;
     app.steam.last.accounts = 1;
   };
-  // An antivirus program took one file and a half-finished copy left two different.
   // Wine's voice answers so: the words of SAPI's refusal as the setting shows them.
   auto speechRefused = [&](App& app) {
     prepared(app, true);
@@ -177,6 +176,7 @@ int main(int argc, char** argv) {
     app.settings.speech = AutoChoice::On;
     app.access.speechError = {plat::SpeechFailure::VoiceCannotSpeak, "Not implemented"};
   };
+  // An antivirus program took one file and a half-finished copy left two different.
   auto damagedFiles = [&](App& app) {
     maintenance(app);
     app.repair.stage = FileCheckStage::Done;

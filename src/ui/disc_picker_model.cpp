@@ -93,7 +93,7 @@ struct ReadThreads {
   std::vector<std::shared_ptr<ReadThread>> threads;
 };
 ReadThreads& readThreads() {
-  static auto* threads = new ReadThreads;  // never destroyed: a late thread may still count down
+  static auto* threads = new ReadThreads;  // never destroyed: a late thread may still mark itself ended
   return *threads;
 }
 
